@@ -1,0 +1,88 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "base/rgba_image.hpp"
+#include "base/semver.hpp"
+#include "config/access_authority.hpp"
+#include "config/embedded_pages.hpp"
+
+namespace lanternwell::config {
+
+struct SecuritySettings {
+    std::optional<std::string> csp;
+    std::optional<std::string> dev_csp;
+    bool freeze_prototype = false;
+    // Every other security setting is empty or off: no extra headers, no capabilities of the settings' own,
+    // no isolation of the bridge, no file access scope.
+};
+
+struct AppSettings {
+    std::vector<nlohmann::json> windows;  // windows the runtime would create by itself: none
+    SecuritySettings security;
+    std::optional<nlohmann::json> tray;  // a tray icon the runtime would create by itself: none
+    bool with_global_page_api = false;
+    bool macos_private_api = false;
+    bool enable_gtk_app_id = false;
+};
+
+struct BuildSettings {
+    std::filesystem::path frontend_dist;  // the local page folder
+};
+
+struct BundleSettings {
+    std::vector<std::string> icons;
+    bool active = false;
+    bool create_updater_artifacts = false;
+    bool use_local_tools_dir = false;
+};
+
+struct BuiltInConfig {
+    std::optional<std::string> schema;
+    std::optional<std::string> product_name;
+    std::optional<std::string> main_binary_name;
+    std::optional<std::string> version;
+    std::string identifier;
+    AppSettings app;
+    BuildSettings build;
+    BundleSettings bundle;
+    std::map<std::string, nlohmann::json> plugins;
+};
+
+struct PackageIdentity {
+    std::string name;
+    SemVer version;
+    std::string_view authors;
+    std::string_view description;
+    std::string_view crate_name;
+};
+
+// Three static page-interface scripts, in the order the web-view host injects them: the global page
+// interface, the log interface, the notification interface.
+using PageApiScripts = std::vector<std::string_view>;
+
+// The program's whole configuration, built once at start-up and moved into the application.
+struct BuiltInContext {
+    BuiltInConfig config;
+    PackageIdentity package;
+    std::optional<std::vector<std::uint8_t>> app_icon;
+    std::optional<RgbaImage> default_window_icon;
+    std::optional<RgbaImage> tray_icon;
+    AccessAuthority authority;
+    std::unique_ptr<const EmbeddedPageAssets> assets;
+    std::optional<PageApiScripts> page_api_scripts;
+};
+
+// Builds the record from the program's constants; a failing step is a fatal error (no partial record).
+BuiltInContext build_app_context(EmbeddedPageAssets assets);
+
+}  // namespace lanternwell::config

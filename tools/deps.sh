@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Installs what building, running and testing need on Debian 12, skipping what is already there.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+build_packages=(build-essential cmake ninja-build pkg-config
+  libgtk-3-dev libwebkit2gtk-4.1-dev libsoup-3.0-dev libsndfile1-dev libasound2-dev libbrotli-dev
+  nlohmann-json3-dev libidn2-dev libgl1-mesa-dri)
+test_packages=(libgtest-dev libgmock-dev googletest libbenchmark-dev
+  xvfb xauth openbox xdotool wmctrl x11-utils imagemagick dbus dbus-x11 fonts-noto-color-emoji
+  dunst sox alsa-utils iproute2 util-linux nodejs npm chromium openssl)
+
+want=("${build_packages[@]}")
+[ "${1:-}" = "--run-only" ] || want+=("${test_packages[@]}")
+
+missing=()
+for p in "${want[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  sudo_cmd=""
+  [ "$(id -u)" -eq 0 ] || sudo_cmd="sudo"
+  echo "Installing: ${missing[*]}"
+  $sudo_cmd apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+if [ "${1:-}" != "--run-only" ] && [ ! -d node_modules/playwright-core ]; then
+  npm ci --no-audit --no-fund
+fi
