@@ -1,0 +1,17 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "platform/app.hpp"
+#include "platform/tray.hpp"
+
+namespace lanternwell::platform::gtk {
+
+// The tray service: a StatusNotifierItem with its com.canonical.dbusmenu menu, exported on the session bus.
+Result<std::shared_ptr<MenuItem>> make_menu_item(MenuItemConfig config);
+Result<std::shared_ptr<Menu>> make_menu(std::vector<std::shared_ptr<MenuItem>> items);
+// Handlers in the config are called on the main thread through run_guarded().
+Result<std::shared_ptr<TrayIcon>> make_tray_icon(App& app, TrayIconConfig config);
+
+}  // namespace lanternwell::platform::gtk
