@@ -1,0 +1,56 @@
+#include "web/glob.hpp"
+
+#include <gtest/gtest.h>
+
+namespace lanternwell::web {
+namespace {
+
+struct GlobCase {
+    const char* pattern;
+    const char* label;
+    bool expected;
+};
+
+class GlobMatch : public ::testing::TestWithParam<GlobCase> {};
+
+TEST_P(GlobMatch, MatchesWholeLabel) {
+    const auto& c = GetParam();
+    auto glob = Glob::compile(c.pattern);
+    ASSERT_TRUE(glob.has_value()) << glob.error();
+    EXPECT_EQ(glob->matches(c.label), c.expected) << c.pattern << " vs " << c.label;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, GlobMatch,
+    ::testing::Values(
+        GlobCase{"main", "main", true}, GlobCase{"main", "Main", false}, GlobCase{"main", "main2", false},
+        GlobCase{"main", "xmain", false}, GlobCase{"main", "", false}, GlobCase{"", "", true},
+        GlobCase{"*", "", true}, GlobCase{"*", "anything", true}, GlobCase{"m*n", "main", true},
+        GlobCase{"m*n", "mainx", false}, GlobCase{"*a*b*", "xxaxxbxx", true}, GlobCase{"*a*b", "ba", false},
+        GlobCase{"a**b", "ab", true}, GlobCase{"*ab", "aab", true}, GlobCase{"ma?n", "main", true},
+        GlobCase{"ma?n", "man", false}, GlobCase{"?", "é", true}, GlobCase{"w[0-9]", "w7", true},
+        GlobCase{"w[0-9]", "wx", false}, GlobCase{"w[!0-9]", "wx", true}, GlobCase{"w[^0-9]", "w7", false},
+        GlobCase{"[]]", "]", true}, GlobCase{"[!]]", "]", false}, GlobCase{"[a-]", "-", true},
+        GlobCase{"[ab]*", "bee", true}, GlobCase{"\\*", "*", true}, GlobCase{"\\*", "x", false},
+        GlobCase{"\\[x]", "[x]", true}, GlobCase{"[\\]]", "]", true}, GlobCase{"*.main", "a.b.main", true}));
+
+TEST(GlobCompile, RejectsMalformedPatterns) {
+    for (const char* pattern : {"[abc", "w[", "[!", "[]", "abc\\", "[z-a]"}) {
+        auto glob = Glob::compile(pattern);
+        EXPECT_FALSE(glob.has_value()) << pattern;
+        if (!glob) {
+            EXPECT_NE(glob.error().find(pattern), std::string::npos) << glob.error();
+        }
+    }
+}
+
+TEST(GlobCompile, KeepsSourceAndSurvivesCopies) {
+    auto glob = Glob::compile("ma*");
+    ASSERT_TRUE(glob.has_value());
+    Glob copy = *glob;
+    EXPECT_EQ(copy.source(), "ma*");
+    EXPECT_TRUE(copy.matches("main"));
+}
+
+}  // namespace
+}  // namespace lanternwell::web
