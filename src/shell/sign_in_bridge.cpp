@@ -1,0 +1,106 @@
+#include "shell/sign_in_bridge.hpp"
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+
+#include "base/fatal.hpp"
+#include "shell/page_scripts.hpp"
+
+namespace lanternwell::shell {
+namespace {
+
+// The insertion points of the sign-in template. Each holds a backslash, which the build refuses in every client
+// setting, so no value written in can ever contain a marker.
+constexpr std::string_view CLIENT_ID_MARKER = "@@LW\\CLIENT_ID@@";
+constexpr std::string_view CLIENT_SECRET_MARKER = "@@LW\\CLIENT_SECRET@@";
+
+// The Unicode White_Space property plus the byte-order mark, which a copied secret often carries.
+bool is_trimmed_code_point(char32_t c) {
+    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+           c == 0x3000 || c == 0xFEFF;
+}
+
+struct Decoded {
+    char32_t code_point;
+    std::size_t length;
+};
+
+// Strict UTF-8: overlong forms, surrogates and values past U+10FFFF are not code points, so they are never
+// taken for white space.
+std::optional<Decoded> decode_at(std::string_view text, std::size_t pos) {
+    const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(text[pos + i]); };
+    const std::uint8_t lead = byte(0);
+    std::size_t length = 0;
+    char32_t cp = 0;
+    char32_t minimum = 0;
+    if (lead < 0x80) return Decoded{lead, 1};
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2, cp = lead & 0x1F, minimum = 0x80;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3, cp = lead & 0x0F, minimum = 0x800;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4, cp = lead & 0x07, minimum = 0x10000;
+    } else {
+        return std::nullopt;
+    }
+    if (text.size() - pos < length) return std::nullopt;
+    for (std::size_t i = 1; i < length; ++i) {
+        if ((byte(i) & 0xC0) != 0x80) return std::nullopt;
+        cp = (cp << 6) | (byte(i) & 0x3F);
+    }
+    if (cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return std::nullopt;
+    return Decoded{cp, length};
+}
+
+// The code point that ends exactly at `end`, if the bytes before it form one.
+std::optional<Decoded> decode_before(std::string_view text, std::size_t end) {
+    for (std::size_t length = 1; length <= 4 && length <= end; ++length) {
+        const std::size_t start = end - length;
+        if ((static_cast<std::uint8_t>(text[start]) & 0xC0) == 0x80) continue;
+        const auto decoded = decode_at(text, start);
+        if (decoded && decoded->length == length) return decoded;
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::string_view trim_secret(std::string_view text) {
+    std::size_t begin = 0;
+    std::size_t end = text.size();
+    while (begin < end) {
+        const auto decoded = decode_at(text.substr(0, end), begin);
+        if (!decoded || !is_trimmed_code_point(decoded->code_point)) break;
+        begin += decoded->length;
+    }
+    while (end > begin) {
+        const auto decoded = decode_before(text.substr(begin), end - begin);
+        if (!decoded || !is_trimmed_code_point(decoded->code_point)) break;
+        end -= decoded->length;
+    }
+    return text.substr(begin, end - begin);
+}
+
+std::string fill_sign_in_script(std::string_view client_id, std::string_view client_secret) {
+    const std::string_view tmpl = SIGN_IN_SCRIPT;
+    const std::size_t id_at = tmpl.find(CLIENT_ID_MARKER);
+    const std::size_t secret_at = tmpl.find(CLIENT_SECRET_MARKER);
+    if (id_at == std::string_view::npos || secret_at == std::string_view::npos || secret_at < id_at) {
+        raise_fatal("the built-in sign-in script lacks its insertion points");
+    }
+    // One pass over the template, so a value is never searched for the other marker.
+    std::string filled;
+    filled.reserve(tmpl.size() + client_id.size() + client_secret.size());
+    filled.append(tmpl.substr(0, id_at));
+    filled.append(client_id);
+    const std::size_t after_id = id_at + CLIENT_ID_MARKER.size();
+    filled.append(tmpl.substr(after_id, secret_at - after_id));
+    filled.append(client_secret);
+    filled.append(tmpl.substr(secret_at + CLIENT_SECRET_MARKER.size()));
+    return filled;
+}
+
+}  // namespace lanternwell::shell
