@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Installs what building, running and testing need on Debian 12, skipping what is already there.
+# --run-only [packages...] installs only what building and running need, and the packages named.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -12,6 +13,8 @@ test_packages=(libgtest-dev libgmock-dev googletest libbenchmark-dev
 
 want=("${build_packages[@]}")
 [ "${1:-}" = "--run-only" ] || want+=("${test_packages[@]}")
+# Packages named after --run-only are what one way of running needs besides, such as Xvfb for tools/run.sh.
+[ "${1:-}" = "--run-only" ] && want+=("${@:2}")
 
 missing=()
 for p in "${want[@]}"; do

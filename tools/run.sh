@@ -1,0 +1,91 @@
+#!/usr/bin/env bash
+# Opens the shell on a fresh Debian 12 machine: installs what is missing, builds a demo build whose course
+# address is http://localhost:5173, serves the demo course pages (demo/) there and runs the shell on them.
+# The server stops when the shell ends. Without a display, or with --xvfb, the shell runs under Xvfb: the
+# script waits for the page, saves a screenshot and ends the shell again.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+use_xvfb=0
+case "${1:-}" in
+  --xvfb) use_xvfb=1 ;;
+  "") ;;
+  *) echo "usage: tools/run.sh [--xvfb]" >&2; exit 2 ;;
+esac
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  echo "No display (DISPLAY and WAYLAND_DISPLAY are empty): running under Xvfb."
+  use_xvfb=1
+fi
+
+extra=(python3)
+[ "$use_xvfb" = 1 ] && extra+=(xvfb xauth imagemagick)
+tools/deps.sh --run-only "${extra[@]}"
+
+build=build-demo
+port=5173
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DLANTERNWELL_APP_URL="http://localhost:$port" -DLANTERNWELL_BUILD_TESTS=OFF -DLANTERNWELL_BUILD_BENCH=OFF
+cmake --build "$build" --target lanternwell
+
+work=$(mktemp -d)
+server_pid=""
+xvfb_pid=""
+shell_pid=""
+cleanup() {
+  for pid in "$shell_pid" "$server_pid" "$xvfb_pid"; do
+    if [ -n "$pid" ]; then
+      kill "$pid" 2>/dev/null || true
+      wait "$pid" 2>/dev/null || true
+    fi
+  done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+# The demo page requests loaded.txt when its load has finished; the server's request log shows it.
+python3 -u -m http.server --bind 127.0.0.1 "$port" -d demo >"$work/server.out" 2>"$work/server.log" &
+server_pid=$!
+for _ in $(seq 100); do
+  grep -q "Serving HTTP" "$work/server.out" && break
+  kill -0 "$server_pid" 2>/dev/null || break
+  sleep 0.1
+done
+grep -q "Serving HTTP" "$work/server.out" || {
+  cat "$work/server.log" >&2
+  echo "cannot serve demo/ on 127.0.0.1:$port (is the port in use?)" >&2
+  exit 1
+}
+
+if [ "$use_xvfb" = 0 ]; then
+  echo "Serving demo/ on http://localhost:$port; quit the shell from its tray menu to stop."
+  "$build/lanternwell" &
+  shell_pid=$!
+  wait "$shell_pid" || true
+  shell_pid=""
+  exit 0
+fi
+
+# Xvfb picks a free display number itself and writes it to the descriptor it is given.
+Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb_pid=$!
+for _ in $(seq 100); do
+  [ -s "$work/display" ] && break
+  sleep 0.1
+done
+[ -s "$work/display" ] || { cat "$work/xvfb.log" >&2; echo "Xvfb did not start" >&2; exit 1; }
+export DISPLAY=":$(head -n1 "$work/display")"
+unset WAYLAND_DISPLAY
+
+"$build/lanternwell" &
+shell_pid=$!
+for _ in $(seq 600); do
+  grep -q "GET /loaded.txt" "$work/server.log" && break
+  kill -0 "$shell_pid" 2>/dev/null || { echo "the shell ended before the page loaded" >&2; exit 1; }
+  sleep 0.1
+done
+grep -q "GET /loaded.txt" "$work/server.log" || { echo "the page did not load within a minute" >&2; exit 1; }
+# The desktop script runs right after the load has finished; give it and the first paint a moment.
+sleep 1
+import -display "$DISPLAY" -window root "$build/screenshot.png"
+echo "The shell showed the demo course page; screenshot: $PWD/$build/screenshot.png"
