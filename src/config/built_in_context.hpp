@@ -22,8 +22,11 @@ struct SecuritySettings {
     std::optional<std::string> csp;
     std::optional<std::string> dev_csp;
     bool freeze_prototype = false;
-    // Every other security setting is empty or off: no extra headers, no capabilities of the settings' own,
-    // no isolation of the bridge, no file access scope.
+    // Every other security setting is empty or off.
+    std::map<std::string, std::string> headers;  // extra response headers of the local origin
+    std::vector<std::string> capabilities;       // capabilities of the settings' own; every grant is built in
+    bool isolate_bridge = false;                 // pages reach the page-to-native bridge directly
+    std::vector<std::string> file_access_scope;  // no local files are served to pages
 };
 
 struct AppSettings {
@@ -37,8 +40,13 @@ struct AppSettings {
 
 struct BuildSettings {
     std::filesystem::path frontend_dist;  // the local page folder
+    // Every other build setting is empty or off.
+    std::optional<std::string> dev_url;
+    std::optional<std::string> before_dev_command;
+    std::optional<std::string> before_build_command;
 };
 
+// Read only when the program is packaged; every setting not listed keeps the packaging tool's default.
 struct BundleSettings {
     std::vector<std::string> icons;
     bool active = false;
@@ -84,5 +92,9 @@ struct BuiltInContext {
 
 // Builds the record from the program's constants; a failing step is a fatal error (no partial record).
 BuiltInContext build_app_context(EmbeddedPageAssets assets);
+
+// The construction of `build_app_context` with the version text given, so that the fatal path of a version the
+// parser rejects can be exercised; the program itself always passes "1.0.0".
+BuiltInContext build_app_context_with_version(EmbeddedPageAssets assets, std::string_view version_text);
 
 }  // namespace lanternwell::config

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <expected>
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -42,5 +44,33 @@ struct AccessManifest {
 
 // Plugin key → manifest, ordered by the bytes of the key.
 using ManifestMap = std::map<std::string, AccessManifest>;
+
+// The catalogue the program carries: thirteen manifests, one allow- and one deny- rule for each command.
+// The catalogue is built-in data, so a fault in it is fatal.
+ManifestMap build_manifests();
+
+// Reads a catalogue in the program's data form: {"manifests": {key: {"commands": [...],
+// "default_commands": [...], "default_references": [...]}}}. A default command stands for its allow- rule.
+std::expected<ManifestMap, std::string> parse_manifest_catalogue(std::string_view json_text);
+
+// "allow-" / "deny-" + the command with every "_" turned into "-": rule_identifier("allow-", "set_icon").
+std::string rule_identifier(std::string_view prefix, std::string_view command);
+
+// The grant-table key of a command of manifest `manifest_key`: "plugin:" + key without a leading "core:" + "|"
+// + command, e.g. "plugin:window|close".
+std::string command_key(std::string_view manifest_key, std::string_view command);
+
+// Commands reached by a permission reference, as grant-table keys, in the order the expansion meets them.
+struct ExpandedCommands {
+    std::vector<std::string> allowed;
+    std::vector<std::string> denied;
+};
+
+// Expands "<manifest key>:<identifier>" (or a bare identifier, which belongs to `owner_key`'s manifest): a group
+// stands for its members in order, a rule for its commands. Unknown manifests, rules and groups and groups that
+// contain themselves are errors.
+std::expected<ExpandedCommands, std::string> expand_reference(const ManifestMap& manifests,
+                                                              std::string_view reference,
+                                                              std::string_view owner_key = {});
 
 }  // namespace lanternwell::config

@@ -1,0 +1,1 @@
+// The log page interface injected by the web-view host; its content is provided with the host.
