@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <utility>
 
+#include "web/utf8.hpp"
+
 namespace lanternwell::web {
 
 struct Glob::Token {
@@ -39,24 +41,11 @@ namespace {
 std::u32string decode_utf8(std::string_view text) {
     std::u32string out;
     out.reserve(text.size());
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        int length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
-        char32_t cp = length == 1 ? lead : length == 2 ? (lead & 0x1F) : length == 3 ? (lead & 0x0F) : (lead & 0x07);
-        bool valid = length > 0 && i + static_cast<std::size_t>(length) <= text.size();
-        for (int k = 1; valid && k < length; ++k) {
-            const auto next = static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]);
-            valid = (next & 0xC0) == 0x80;
-            cp = (cp << 6) | (next & 0x3F);
-        }
-        if (!valid) {
-            out.push_back(0xDC00 + lead);  // a lone surrogate can never come out of valid UTF-8
-            ++i;
-            continue;
-        }
-        out.push_back(cp);
-        i += static_cast<std::size_t>(length);
+    for (std::size_t i = 0; i < text.size();) {
+        const Utf8Step step = next_utf8(text, i);
+        // A lone surrogate can never come out of valid UTF-8, so it stands for a stray byte without clashing.
+        out.push_back(step.valid ? step.code_point : 0xDC00 + step.code_point);
+        i += step.length;
     }
     return out;
 }

@@ -12,7 +12,7 @@ namespace lanternwell::web {
 // Why a URL did not parse; the names are the URL standard's validation error names.
 enum class UrlError {
     missing_scheme_non_relative_url,
-    invalid_url_unit,  // not used for failure, kept for completeness of names
+    invalid_url_unit,  // a validation error only: the parser never fails with it
     host_missing,
     host_invalid_code_point,
     domain_to_ascii,

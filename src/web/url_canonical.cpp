@@ -1,0 +1,77 @@
+#include "web/url_encoding.hpp"
+#include "web/url_host.hpp"
+#include "web/url_parser.hpp"
+
+namespace lanternwell::web {
+
+// Each canonicalization runs the URL parser on a dummy URL, so a pattern's literal text is compared in the same
+// form in which the parser hands over the components of the URL that is being tested.
+
+std::expected<std::string, UrlError> UrlParser::canonical_protocol(std::string_view value) {
+    if (value.empty()) return std::string();
+    Url url;
+    auto result = run(std::string(value) + "://dummy.test", nullptr, url, std::nullopt);
+    if (!result) return std::unexpected(result.error());
+    return url.m_scheme;
+}
+
+std::string UrlParser::canonical_username(std::string_view value) { return percent_encode(value, EncodeSet::userinfo); }
+std::string UrlParser::canonical_password(std::string_view value) { return percent_encode(value, EncodeSet::userinfo); }
+
+std::expected<std::string, UrlError> UrlParser::canonical_hostname(std::string_view value, bool special) {
+    if (value.empty()) return std::string();
+    // A pattern whose protocol can match a special scheme compares hosts in the special form (lower case, IDNA
+    // mapped); otherwise the host stays opaque, as the parser would leave it in a non-special URL.
+    Url url;
+    if (special) url.m_scheme = "https";
+    auto result = run(value, nullptr, url, UrlState::hostname);
+    if (!result) return std::unexpected(result.error());
+    return url.m_host.value_or(std::string());
+}
+
+std::expected<std::string, UrlError> UrlParser::canonical_port(std::string_view value, std::string_view protocol) {
+    if (value.empty()) return std::string();
+    Url url;
+    url.m_scheme = std::string(protocol);
+    auto result = run(value, nullptr, url, UrlState::port);
+    if (!result) return std::unexpected(result.error());
+    return url.m_port ? std::to_string(*url.m_port) : std::string();
+}
+
+std::string UrlParser::canonical_pathname(std::string_view value) {
+    if (value.empty()) return std::string();
+    const bool leading_slash = value.front() == '/';
+    std::string modified = leading_slash ? std::string() : std::string("/-");
+    modified += value;
+    Url url;
+    url.m_scheme = "https";
+    (void)run(modified, nullptr, url, UrlState::path_start);
+    std::string result = url.pathname();
+    return leading_slash ? result : result.substr(std::min<std::size_t>(2, result.size()));
+}
+
+std::string UrlParser::canonical_opaque_pathname(std::string_view value) {
+    if (value.empty()) return std::string();
+    Url url;
+    url.m_opaque_path = std::string();
+    (void)run(value, nullptr, url, UrlState::opaque_path);
+    return *url.m_opaque_path;
+}
+
+std::string UrlParser::canonical_search(std::string_view value) {
+    if (value.empty()) return std::string();
+    Url url;
+    url.m_query = std::string();
+    (void)run(value, nullptr, url, UrlState::query);
+    return *url.m_query;
+}
+
+std::string UrlParser::canonical_hash(std::string_view value) {
+    if (value.empty()) return std::string();
+    Url url;
+    url.m_fragment = std::string();
+    (void)run(value, nullptr, url, UrlState::fragment);
+    return *url.m_fragment;
+}
+
+}  // namespace lanternwell::web

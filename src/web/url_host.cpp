@@ -1,0 +1,280 @@
+#include "web/url_host.hpp"
+
+#include <array>
+#include <cstdint>
+#include <cstdlib>
+#include <optional>
+#include <vector>
+
+#include <idn2.h>
+
+#include "web/url_encoding.hpp"
+
+namespace lanternwell::web {
+
+namespace {
+
+bool is_forbidden_domain_code_point(unsigned char c) {
+    return is_forbidden_host_code_point(c) || c <= 0x1F || c == '%' || c == 0x7F;
+}
+
+// The IPv4 number parser; nullopt on failure. Values saturate well above 2^32 so that no input overflows.
+std::optional<std::uint64_t> parse_ipv4_number(std::string_view input) {
+    if (input.empty()) return std::nullopt;
+    int radix = 10;
+    if (input.size() >= 2 && input[0] == '0' && (input[1] == 'x' || input[1] == 'X')) {
+        radix = 16;
+        input.remove_prefix(2);
+    } else if (input.size() >= 2 && input[0] == '0') {
+        radix = 8;
+        input.remove_prefix(1);
+    }
+    std::uint64_t value = 0;
+    for (char c : input) {
+        int digit = -1;
+        if (is_ascii_digit(c)) digit = c - '0';
+        else if (radix == 16 && c >= 'a' && c <= 'f') digit = c - 'a' + 10;
+        else if (radix == 16 && c >= 'A' && c <= 'F') digit = c - 'A' + 10;
+        if (digit < 0 || digit >= radix) return std::nullopt;
+        value = value * static_cast<std::uint64_t>(radix) + static_cast<std::uint64_t>(digit);
+        if (value > (std::uint64_t{1} << 40)) value = std::uint64_t{1} << 40;
+    }
+    return value;
+}
+
+std::vector<std::string_view> split_on_dots(std::string_view input) {
+    std::vector<std::string_view> parts;
+    std::size_t start = 0;
+    while (true) {
+        const auto dot = input.find('.', start);
+        parts.push_back(input.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start));
+        if (dot == std::string_view::npos) return parts;
+        start = dot + 1;
+    }
+}
+
+bool ends_in_a_number(std::string_view input) {
+    std::vector<std::string_view> parts = split_on_dots(input);
+    if (parts.back().empty()) {
+        if (parts.size() == 1) return false;
+        parts.pop_back();
+    }
+    const std::string_view last = parts.back();
+    if (!last.empty() && last.find_first_not_of("0123456789") == std::string_view::npos) return true;
+    return parse_ipv4_number(last).has_value();
+}
+
+std::expected<std::string, UrlError> parse_ipv4(std::string_view input) {
+    std::vector<std::string_view> parts = split_on_dots(input);
+    if (parts.back().empty() && parts.size() > 1) parts.pop_back();
+    if (parts.size() > 4) return std::unexpected(UrlError::ipv4_too_many_parts);
+    std::vector<std::uint64_t> numbers;
+    for (auto part : parts) {
+        auto number = parse_ipv4_number(part);
+        if (!number) return std::unexpected(UrlError::ipv4_non_numeric_part);
+        numbers.push_back(*number);
+    }
+    for (std::size_t i = 0; i + 1 < numbers.size(); ++i) {
+        if (numbers[i] > 255) return std::unexpected(UrlError::ipv4_out_of_range_part);
+    }
+    const std::uint64_t limit = std::uint64_t{1} << (8 * (5 - numbers.size()));
+    if (numbers.back() >= limit) return std::unexpected(UrlError::ipv4_out_of_range_part);
+    std::uint64_t address = numbers.back();
+    for (std::size_t i = 0; i + 1 < numbers.size(); ++i) address += numbers[i] << (8 * (3 - i));
+    std::string out;
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        if (!out.empty()) out.push_back('.');
+        out += std::to_string((address >> shift) & 0xFF);
+    }
+    return out;
+}
+
+std::expected<std::array<std::uint16_t, 8>, UrlError> parse_ipv6(std::string_view input) {
+    std::array<std::uint16_t, 8> address{};
+    int piece_index = 0;
+    int compress = -1;
+    std::size_t p = 0;
+    auto at = [&](std::size_t i) -> int { return i < input.size() ? static_cast<unsigned char>(input[i]) : -1; };
+    if (at(p) == ':') {
+        if (at(p + 1) != ':') return std::unexpected(UrlError::ipv6_invalid_compression);
+        p += 2;
+        compress = ++piece_index;
+    }
+    while (at(p) != -1) {
+        if (piece_index == 8) return std::unexpected(UrlError::ipv6_too_many_pieces);
+        if (at(p) == ':') {
+            if (compress != -1) return std::unexpected(UrlError::ipv6_multiple_compression);
+            ++p;
+            compress = ++piece_index;
+            continue;
+        }
+        int value = 0;
+        int length = 0;
+        while (length < 4 && at(p) != -1 && is_ascii_hex_digit(at(p))) {
+            const int c = at(p);
+            value = value * 16 + (is_ascii_digit(c) ? c - '0' : (c | 0x20) - 'a' + 10);
+            ++p;
+            ++length;
+        }
+        if (at(p) == '.') {
+            if (length == 0) return std::unexpected(UrlError::ipv4_in_ipv6_invalid_code_point);
+            p -= static_cast<std::size_t>(length);
+            if (piece_index > 6) return std::unexpected(UrlError::ipv4_in_ipv6_too_many_pieces);
+            int numbers_seen = 0;
+            while (at(p) != -1) {
+                int ipv4_piece = -1;
+                if (numbers_seen > 0) {
+                    if (at(p) == '.' && numbers_seen < 4) ++p;
+                    else return std::unexpected(UrlError::ipv4_in_ipv6_invalid_code_point);
+                }
+                if (at(p) == -1 || !is_ascii_digit(at(p))) return std::unexpected(UrlError::ipv4_in_ipv6_invalid_code_point);
+                while (at(p) != -1 && is_ascii_digit(at(p))) {
+                    const int number = at(p) - '0';
+                    if (ipv4_piece == -1) ipv4_piece = number;
+                    else if (ipv4_piece == 0) return std::unexpected(UrlError::ipv4_in_ipv6_invalid_code_point);
+                    else ipv4_piece = ipv4_piece * 10 + number;
+                    if (ipv4_piece > 255) return std::unexpected(UrlError::ipv4_in_ipv6_out_of_range_part);
+                    ++p;
+                }
+                address[static_cast<std::size_t>(piece_index)] =
+                    static_cast<std::uint16_t>(address[static_cast<std::size_t>(piece_index)] * 0x100 + ipv4_piece);
+                ++numbers_seen;
+                if (numbers_seen == 2 || numbers_seen == 4) ++piece_index;
+            }
+            if (numbers_seen != 4) return std::unexpected(UrlError::ipv4_in_ipv6_too_few_parts);
+            break;
+        }
+        if (at(p) == ':') {
+            ++p;
+            if (at(p) == -1) return std::unexpected(UrlError::ipv6_invalid_code_point);
+        } else if (at(p) != -1) {
+            return std::unexpected(UrlError::ipv6_invalid_code_point);
+        }
+        address[static_cast<std::size_t>(piece_index)] = static_cast<std::uint16_t>(value);
+        ++piece_index;
+    }
+    if (compress != -1) {
+        int swaps = piece_index - compress;
+        piece_index = 7;
+        while (piece_index != 0 && swaps > 0) {
+            std::swap(address[static_cast<std::size_t>(piece_index)],
+                      address[static_cast<std::size_t>(compress + swaps - 1)]);
+            --piece_index;
+            --swaps;
+        }
+    } else if (piece_index != 8) {
+        return std::unexpected(UrlError::ipv6_too_few_pieces);
+    }
+    return address;
+}
+
+std::string serialize_ipv6(const std::array<std::uint16_t, 8>& address) {
+    // The first longest run of two or more zero pieces is compressed.
+    int best_start = -1;
+    int best_length = 1;
+    for (int i = 0; i < 8;) {
+        if (address[static_cast<std::size_t>(i)] != 0) {
+            ++i;
+            continue;
+        }
+        int j = i;
+        while (j < 8 && address[static_cast<std::size_t>(j)] == 0) ++j;
+        if (j - i > best_length) {
+            best_start = i;
+            best_length = j - i;
+        }
+        i = j;
+    }
+    static constexpr char k_hex[] = "0123456789abcdef";
+    std::string out = "[";
+    bool ignore0 = false;
+    for (int i = 0; i < 8; ++i) {
+        if (ignore0 && address[static_cast<std::size_t>(i)] == 0) continue;
+        ignore0 = false;
+        if (i == best_start) {
+            out += i == 0 ? "::" : ":";
+            ignore0 = true;
+            continue;
+        }
+        const unsigned piece = address[static_cast<std::size_t>(i)];
+        bool started = false;
+        for (int shift = 12; shift >= 0; shift -= 4) {
+            const unsigned digit = (piece >> shift) & 0xF;
+            if (digit != 0 || started || shift == 0) {
+                out.push_back(k_hex[digit]);
+                started = true;
+            }
+        }
+        if (i != 7) out.push_back(':');
+    }
+    out.push_back(']');
+    return out;
+}
+
+// UTS #46 ToASCII with the URL standard's flags. Plain ASCII labels only need lower-casing (with STD3 rules off
+// every ASCII character maps to itself or its lower case), which keeps the common case off libidn2.
+std::expected<std::string, UrlError> domain_to_ascii(const std::string& domain) {
+    bool ascii = true;
+    for (char c : domain) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+    std::string lowered;
+    lowered.reserve(domain.size());
+    for (char c : domain) lowered.push_back(ascii_lower(c));
+    const bool has_punycode = lowered.starts_with("xn--") || lowered.find(".xn--") != std::string::npos;
+    if (ascii && !has_punycode) {
+        if (lowered.empty()) return std::unexpected(UrlError::domain_to_ascii);
+        return lowered;
+    }
+    char* output = nullptr;
+    const int rc = idn2_to_ascii_8z(ascii ? lowered.c_str() : domain.c_str(), &output,
+                                    IDN2_NFC_INPUT | IDN2_NONTRANSITIONAL);
+    if (rc != IDN2_OK || output == nullptr) {
+        if (output != nullptr) idn2_free(output);
+        return std::unexpected(UrlError::domain_to_ascii);
+    }
+    std::string result(output);
+    idn2_free(output);
+    for (char& c : result) c = ascii_lower(c);
+    if (result.empty()) return std::unexpected(UrlError::domain_to_ascii);
+    return result;
+}
+
+}  // namespace
+
+bool is_forbidden_host_code_point(unsigned char c) {
+    switch (c) {
+        case 0x00: case '\t': case '\n': case '\r': case ' ': case '#': case '/': case ':': case '<': case '>':
+        case '?': case '@': case '[': case '\\': case ']': case '^': case '|':
+            return true;
+        default:
+            return false;
+    }
+}
+
+std::expected<std::string, UrlError> parse_host(std::string_view input, bool is_opaque) {
+    if (!input.empty() && input.front() == '[') {
+        if (input.back() != ']' || input.size() < 2) return std::unexpected(UrlError::ipv6_unclosed);
+        auto address = parse_ipv6(input.substr(1, input.size() - 2));
+        if (!address) return std::unexpected(address.error());
+        return serialize_ipv6(*address);
+    }
+    if (is_opaque) {
+        for (char c : input) {
+            if (is_forbidden_host_code_point(static_cast<unsigned char>(c))) {
+                return std::unexpected(UrlError::host_invalid_code_point);
+            }
+        }
+        return percent_encode(input, EncodeSet::c0_control);
+    }
+    const std::string domain = to_well_formed_utf8(percent_decode(input));
+    auto ascii_domain = domain_to_ascii(domain);
+    if (!ascii_domain) return ascii_domain;
+    for (char c : *ascii_domain) {
+        if (is_forbidden_domain_code_point(static_cast<unsigned char>(c))) {
+            return std::unexpected(UrlError::domain_invalid_code_point);
+        }
+    }
+    if (ends_in_a_number(*ascii_domain)) return parse_ipv4(*ascii_domain);
+    return ascii_domain;
+}
+
+}  // namespace lanternwell::web
