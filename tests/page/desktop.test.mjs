@@ -2,70 +2,40 @@
 // every finished load, and then driven with real and synthetic input.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { readFile, mkdir } from "node:fs/promises";
-import http from "node:http";
-import path from "node:path";
-import { fileURLToPath } from "node:url";
-import { chromium } from "playwright-core";
+import { launchBrowser, startServer, readRepoFile, screenshot } from "./lib/browser.mjs";
 
-const here = path.dirname(fileURLToPath(import.meta.url));
-const repo = path.resolve(here, "../..");
-const DESKTOP_SCRIPT = await readFile(path.join(repo, "scripts/desktop.js"), "utf8");
-const artifacts = process.env.LW_PAGE_ARTIFACTS || path.join(repo, "build", "page-artifacts");
+const DESKTOP_SCRIPT = await readRepoFile("scripts/desktop.js");
 
 // Small documents that show one fault each; the demo course pages stand in for the real course site.
-const fixtures = {
-  "/plain.html": ["text/html", "<!DOCTYPE html><html><head><title>p</title></head><body><p>plain</p>" +
-    "<input id='field' type='text'></body></html>"],
-  "/headless.xhtml": ["application/xhtml+xml",
-    "<html xmlns='http://www.w3.org/1999/xhtml'><head><title>x</title></head></html>"],
-  "/drawing.svg": ["image/svg+xml",
-    "<svg xmlns='http://www.w3.org/2000/svg' width='100' height='100'><rect width='10' height='10'/></svg>"],
+const routes = {
+  "/plain.html": { type: "text/html", body: "<!DOCTYPE html><html><head><title>p</title></head><body>" +
+    "<p>plain</p></body></html>" },
+  "/headless.xhtml": { type: "application/xhtml+xml",
+    body: "<html xmlns='http://www.w3.org/1999/xhtml'><head><title>x</title></head></html>" },
+  "/drawing.svg": { type: "image/svg+xml",
+    body: "<svg xmlns='http://www.w3.org/2000/svg' width='100' height='100'><rect width='10' height='10'/></svg>" },
 };
 
+let harness;
 let server;
 let origin;
-let browser;
 
 before(async () => {
-  server = http.createServer(async (req, res) => {
-    const url = new URL(req.url, "http://127.0.0.1");
-    const fixture = fixtures[url.pathname];
-    if (fixture) {
-      res.writeHead(200, { "Content-Type": fixture[0] });
-      res.end(fixture[1]);
-      return;
-    }
-    const file = path.join(repo, "demo", path.normalize(url.pathname).replace(/^(\.\.[/\\])+/, ""));
-    try {
-      const body = await readFile(file);
-      const type = file.endsWith(".css") ? "text/css" : file.endsWith(".js") ? "text/javascript" : "text/html";
-      res.writeHead(200, { "Content-Type": type });
-      res.end(body);
-    } catch {
-      res.writeHead(404);
-      res.end();
-    }
-  });
-  await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
-  origin = `http://127.0.0.1:${server.address().port}`;
-  browser = await chromium.launch({
-    executablePath: process.env.LW_CHROMIUM || "/usr/bin/chromium",
-    args: ["--host-resolver-rules=MAP * ~NOTFOUND , EXCLUDE localhost , EXCLUDE 127.0.0.1"],
-  });
+  harness = await launchBrowser();
+  server = await startServer({ routes, root: "demo" });
+  origin = server.origin;
 });
 
 after(async () => {
-  await browser?.close();
-  await new Promise((resolve) => server?.close(resolve) ?? resolve());
+  await harness?.close();
+  await server?.close();
 });
 
 async function openPage(pathname, { clock = false } = {}) {
-  const context = await browser.newContext({ viewport: { width: 1100, height: 700 } });
+  const page = await harness.newPage({ viewport: { width: 1100, height: 700 } });
   if (clock) {
-    await context.clock.install();
+    await page.clock.install();
   }
-  const page = await context.newPage();
   await page.goto(origin + pathname);
   if (clock) {
     // Stop the fake clock's own flow, so that only runFor moves time on.
@@ -137,7 +107,7 @@ test("repeated runs leave one style, one strip and one set of shortcuts", async 
   await inject(page);
   assert.equal(await page.evaluate(() => document.documentElement.classList.contains("lwl-study")), false,
     "a new document starts with study mode off");
-  await page.context().close();
+  await page.close();
 });
 
 test("documents without a body get the styles and shortcuts but no strip", async (t) => {
@@ -168,7 +138,7 @@ test("documents without a body get the styles and shortcuts but no strip", async
       await spyHistory(page);
       const study = await dispatch(page, ":root", "keydown", { key: "F", ctrlKey: true, shiftKey: true });
       assert.equal(study.study, true);
-      await page.context().close();
+      await page.close();
     });
   }
 });
@@ -201,7 +171,7 @@ test("the strip shows within 44 px of the top and hides 450 ms after the pointer
   await page.evaluate(() => document.querySelector(".lwl-tb-controls")
     .dispatchEvent(new MouseEvent("mouseenter")));
   assert.equal(await shown(page), true, "entering a group reveals the buttons");
-  await page.context().close();
+  await page.close();
 });
 
 test("keyboard and mouse shortcuts", async (t) => {
@@ -244,7 +214,7 @@ test("keyboard and mouse shortcuts", async (t) => {
     const result = await dispatch(page, "#answer", "keydown", { key: "ArrowLeft", altKey: true });
     assert.deepEqual(result.calls, []);
   });
-  await page.context().close();
+  await page.close();
 });
 
 test("a right click opens no context menu, also in a text field", async () => {
@@ -257,7 +227,7 @@ test("a right click opens no context menu, also in a text field", async () => {
   await page.click("h1", { button: "right" });
   await page.click("#answer", { button: "right" });
   assert.deepEqual(await page.evaluate(() => window.__menus), [true, true]);
-  await page.context().close();
+  await page.close();
 });
 
 test("title bar buttons act on the current window and keep their clicks to themselves", async () => {
@@ -308,7 +278,7 @@ test("title bar buttons act on the current window and keep their clicks to thems
   assert.deepEqual(await page.evaluate(() => window.__calls),
     ["back", "forward", "first.minimize", "first.toggleMaximize", "second.close"]);
   assert.equal(await page.evaluate(() => window.__pageClicks), 0, "no click reaches the page");
-  await page.context().close();
+  await page.close();
 });
 
 test("the course page makes room for the strip and study mode hides the side bar", async () => {
@@ -338,15 +308,14 @@ test("the course page makes room for the strip and study mode hides the side bar
     badgeTop: "54px",
   });
 
-  await mkdir(artifacts, { recursive: true });
   await page.mouse.move(600, 10);
   await page.waitForTimeout(250);
-  await page.screenshot({ path: path.join(artifacts, "desktop-strip.png") });
+  await screenshot(page, "desktop-strip");
 
   await page.evaluate(() => window.__lwlToggleStudyMode());
   const study = await layout();
   assert.equal(study.asideDisplay, "none");
   assert.equal(study.mainLeft, "0px");
-  await page.screenshot({ path: path.join(artifacts, "desktop-study.png") });
-  await page.context().close();
+  await screenshot(page, "desktop-study");
+  await page.close();
 });
