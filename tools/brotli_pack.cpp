@@ -104,7 +104,8 @@ int main(int argc, char** argv) {
     }
     out << "constexpr EmbeddedPage kPages[] = {\n";
     for (std::size_t p = 0; p < pages.size(); ++p) {
-        out << "    {" << cpp_string_literal(pages[p].path) << ", std::span<const std::uint8_t>(kStored" << p << ")},\n";
+        out << "    {" << cpp_string_literal(pages[p].path) << ", std::span<const std::uint8_t>(kStored" << p
+            << ")},\n";
     }
     out << "};\n}  // namespace\n\n"
            "extern const std::span<const EmbeddedPage> EMBEDDED_PAGES;\n"

@@ -32,7 +32,11 @@ async function openTestPage(setUp) {
 }
 
 const result = (page) =>
-  page.locator("#out").evaluate((out) => ({ text: out.textContent, cls: out.className, color: getComputedStyle(out).color }));
+  page.locator("#out").evaluate((out) => ({
+    text: out.textContent,
+    cls: out.className,
+    color: getComputedStyle(out).color,
+  }));
 
 test("the file is the page as designed: CRLF lines, UTF-8 texts, the look", async () => {
   const source = PAGE_BYTES.toString("utf8");
