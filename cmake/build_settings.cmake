@@ -27,14 +27,17 @@ endif()
 set(LANTERNWELL_COURSE_HOST "${CMAKE_MATCH_1}")
 
 # The client settings are written verbatim into a double-quoted page-script string, so a value that is not a
-# valid body of such a string would break the script or inject code into every page. Leading and trailing white
-# space (the secret is trimmed before use) is allowed; anything else is refused here.
-foreach(var LANTERNWELL_CLIENT_ID LANTERNWELL_CLIENT_SECRET)
-  string(STRIP "${${var}}" stripped)
-  if(stripped MATCHES "[\"\\\\\n\r]")
+# valid body of such a string would break the script or inject code into every page. Only the secret is trimmed
+# before use, so only its leading and trailing white space is allowed; the identifier is written in as built, where
+# even an outer line break would end the string.
+function(lw_refuse_unsafe_client_setting var value)
+  if(value MATCHES "[\"\\\\\n\r]")
     message(FATAL_ERROR "${var} must not contain a double quote, a backslash or a line break")
   endif()
-endforeach()
+endfunction()
+lw_refuse_unsafe_client_setting(LANTERNWELL_CLIENT_ID "${LANTERNWELL_CLIENT_ID}")
+string(STRIP "${LANTERNWELL_CLIENT_SECRET}" _lw_secret_stripped)
+lw_refuse_unsafe_client_setting(LANTERNWELL_CLIENT_SECRET "${_lw_secret_stripped}")
 
 function(lw_cxx_literal out value)
   string(REPLACE "\\" "\\\\" value "${value}")

@@ -21,18 +21,22 @@ struct PermissionRule {
     struct Commands {
         std::vector<std::string> allow;
         std::vector<std::string> deny;
+        bool operator==(const Commands&) const = default;
     } commands;
     struct Scopes {
         std::optional<std::vector<nlohmann::json>> allow;
         std::optional<std::vector<nlohmann::json>> deny;
+        bool operator==(const Scopes&) const = default;
     } scopes;
     std::optional<std::vector<TargetPlatform>> platforms;
+    bool operator==(const PermissionRule&) const = default;
 };
 
 struct PermissionGroup {
     std::string identifier;
     std::string description;
     std::vector<std::string> permissions;  // references, in order
+    bool operator==(const PermissionGroup&) const = default;
 };
 
 struct AccessManifest {
@@ -40,6 +44,7 @@ struct AccessManifest {
     std::map<std::string, PermissionRule> rules;
     std::map<std::string, PermissionGroup> named_groups;
     std::optional<nlohmann::json> scope_schema;
+    bool operator==(const AccessManifest&) const = default;
 };
 
 // Plugin key → manifest, ordered by the bytes of the key.

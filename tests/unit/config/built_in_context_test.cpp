@@ -1,0 +1,96 @@
+#include "config/built_in_context.hpp"
+
+#include <gtest/gtest.h>
+
+#include "base/fatal.hpp"
+#include "config/default_icon.hpp"
+
+namespace lanternwell::config {
+namespace {
+
+const BuiltInContext& record() {
+    static const BuiltInContext context = build_app_context(EmbeddedPageAssets({}, {}, {}));
+    return context;
+}
+
+TEST(BuiltInContext, SettingsHoldTheBuiltInValues) {
+    const auto& config = record().config;
+    EXPECT_EQ(config.product_name, "Lanternwell");
+    EXPECT_EQ(config.version, "1.0.0");
+    EXPECT_EQ(config.identifier, "com.lanternwell.desktop");
+    EXPECT_FALSE(config.schema);
+    EXPECT_FALSE(config.main_binary_name);
+
+    EXPECT_TRUE(config.app.windows.empty());
+    EXPECT_FALSE(config.app.tray);
+    EXPECT_TRUE(config.app.with_global_page_api);
+    EXPECT_FALSE(config.app.macos_private_api);
+    EXPECT_FALSE(config.app.enable_gtk_app_id);
+
+    const auto& security = config.app.security;
+    EXPECT_FALSE(security.csp);
+    EXPECT_FALSE(security.dev_csp);
+    EXPECT_FALSE(security.freeze_prototype);
+    EXPECT_TRUE(security.headers.empty());
+    EXPECT_TRUE(security.capabilities.empty());
+    EXPECT_FALSE(security.isolate_bridge);
+    EXPECT_TRUE(security.file_access_scope.empty());
+
+    EXPECT_EQ(config.build.frontend_dist, std::filesystem::path("../ui"));
+    EXPECT_FALSE(config.build.dev_url);
+    EXPECT_EQ(config.bundle.icons, (std::vector<std::string>{"icons/32x32.png", "icons/128x128.png",
+                                                             "icons/128x128@2x.png", "icons/icon.icns",
+                                                             "icons/icon.ico"}));
+    EXPECT_TRUE(config.bundle.active);
+    EXPECT_FALSE(config.bundle.create_updater_artifacts);
+    EXPECT_FALSE(config.bundle.use_local_tools_dir);
+    EXPECT_TRUE(config.plugins.empty());
+}
+
+TEST(BuiltInContext, PackageFactsCarryTheParsedVersion) {
+    const auto& package = record().package;
+    EXPECT_EQ(package.name, "Lanternwell");
+    EXPECT_NE(package.name.data(), record().config.product_name->data());
+    EXPECT_EQ(package.version, (SemVer{1, 0, 0, "", ""}));
+    EXPECT_EQ(package.version.to_string(), "1.0.0");
+    EXPECT_EQ(package.authors, "Lanternwell");
+    EXPECT_EQ(package.description, "Lanternwell \xE2\x80\x94 learn Chinese & prepare for the LWL exam");
+    EXPECT_EQ(package.crate_name, "app");
+}
+
+TEST(BuiltInContext, OnlyTheDefaultWindowIconIsPresentAndItReferencesTheProgramsPixels) {
+    EXPECT_FALSE(record().app_icon);
+    EXPECT_FALSE(record().tray_icon);
+    ASSERT_TRUE(record().default_window_icon);
+    const auto& icon = *record().default_window_icon;
+    EXPECT_EQ(icon.width(), 32u);
+    EXPECT_EQ(icon.height(), 32u);
+    EXPECT_EQ(icon.pixels().size(), 4096u);
+    EXPECT_TRUE(icon.is_referenced());
+    EXPECT_EQ(icon.pixels().data(), DEFAULT_WINDOW_ICON_RGBA.data());
+}
+
+TEST(BuiltInContext, CarriesTheEmbeddedPagesAndThreePageInterfaceScripts) {
+    static const EmbeddedPage pages[] = {{"/index.html", {}}};
+    const auto context = build_app_context(EmbeddedPageAssets(pages, {}, {}));
+    ASSERT_TRUE(context.assets);
+    ASSERT_EQ(context.assets->iterate().size(), 1u);
+    EXPECT_EQ(context.assets->iterate()[0].path, "/index.html");
+
+    ASSERT_TRUE(context.page_api_scripts);
+    const auto& scripts = *context.page_api_scripts;
+    ASSERT_EQ(scripts.size(), 3u);
+    for (const auto& script : scripts) EXPECT_FALSE(script.empty());
+    // The scripts are the program's constant texts, not copies made per record.
+    EXPECT_EQ(scripts[0].data(), (*record().page_api_scripts)[0].data());
+}
+
+TEST(BuiltInContext, AVersionTheParserRejectsStopsTheConstruction) {
+    for (const char* version : {"1.0", "1.0.0.0", "01.0.0", ""}) {
+        EXPECT_THROW(build_app_context_with_version(EmbeddedPageAssets({}, {}, {}), version), FatalError) << version;
+    }
+    EXPECT_NO_THROW(build_app_context_with_version(EmbeddedPageAssets({}, {}, {}), "1.0.0"));
+}
+
+}  // namespace
+}  // namespace lanternwell::config
