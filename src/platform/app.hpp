@@ -61,6 +61,10 @@ public:
         return std::static_pointer_cast<T>(found->second);
     }
 
+protected:
+    // For the runtime's clean-up before exit: releases every stored value.
+    void clear_state() { m_state.clear(); }
+
 private:
     std::unordered_map<std::type_index, std::shared_ptr<void>> m_state;
 };

@@ -1,1 +1,137 @@
-// The core page interface injected by the web-view host; its content is provided with the host.
+// The global page interface of the Lanternwell desktop host, window.__LANTERNWELL__: calls into native code
+// (core.invoke), the current window, the application's facts, events, and the drag region. Every call goes
+// through the host's bridge and its access check; nothing here grants anything by itself.
+(function () {
+  "use strict";
+  if (window.__LANTERNWELL__ && window.__LANTERNWELL__.core) return;
+
+  var REQUEST = "__lw_req:";
+  var ANSWER = "__lw_res:";
+  var DRAG_ATTRIBUTE = "data-lw-drag-region";
+  var internals = window.__LANTERNWELL_INTERNALS__ || {};
+  var ownLabel = internals.windowLabel || "main";
+  // Kept from the start, so that a page that replaces postMessage later cannot reroute the calls.
+  var post = window.postMessage.bind(window);
+  var pending = new Map();
+  var nextId = 1;
+
+  window.addEventListener("message", function (event) {
+    if (event.source !== window || typeof event.data !== "string") return;
+    if (event.data.slice(0, ANSWER.length) !== ANSWER) return;
+    var answer;
+    try {
+      answer = JSON.parse(event.data.slice(ANSWER.length));
+    } catch (e) {
+      return;
+    }
+    var waiting = pending.get(answer.id);
+    if (!waiting) return;
+    pending.delete(answer.id);
+    if (answer.ok) waiting.resolve(answer.value);
+    else waiting.reject(answer.value);
+  });
+
+  function invoke(cmd, args) {
+    return new Promise(function (resolve, reject) {
+      var body;
+      try {
+        body = JSON.stringify({ cmd: cmd, args: args === undefined ? {} : args });
+      } catch (e) {
+        reject(String(e));
+        return;
+      }
+      var id = nextId++;
+      pending.set(id, { resolve: resolve, reject: reject });
+      post(REQUEST + id + ":" + body, "*");
+    });
+  }
+
+  function windowCommand(label, command) {
+    return function () {
+      return invoke("plugin:window|" + command, { label: label });
+    };
+  }
+
+  function windowFor(label) {
+    return {
+      label: label,
+      minimize: windowCommand(label, "minimize"),
+      toggleMaximize: windowCommand(label, "toggle_maximize"),
+      close: windowCommand(label, "close"),
+      startDragging: windowCommand(label, "start_dragging"),
+      title: windowCommand(label, "title"),
+      isVisible: windowCommand(label, "is_visible"),
+      isMinimized: windowCommand(label, "is_minimized"),
+      isMaximized: windowCommand(label, "is_maximized"),
+      isFocused: windowCommand(label, "is_focused"),
+      innerSize: windowCommand(label, "inner_size"),
+      outerSize: windowCommand(label, "outer_size"),
+      innerPosition: windowCommand(label, "inner_position"),
+      outerPosition: windowCommand(label, "outer_position"),
+      scaleFactor: windowCommand(label, "scale_factor"),
+    };
+  }
+
+  var listeners = new Map();
+
+  function unlisten(event, eventId) {
+    listeners.delete(eventId);
+    return invoke("plugin:event|unlisten", { event: event, eventId: eventId });
+  }
+
+  var events = {
+    listen: function (event, handler) {
+      return invoke("plugin:event|listen", { event: event }).then(function (eventId) {
+        listeners.set(eventId, handler);
+        return function () {
+          return unlisten(event, eventId);
+        };
+      });
+    },
+    unlisten: unlisten,
+    emit: function (event, payload) {
+      return invoke("plugin:event|emit", { event: event, payload: payload });
+    },
+    emitTo: function (target, event, payload) {
+      return invoke("plugin:event|emit_to", { target: target, event: event, payload: payload });
+    },
+    // Native code calls this for each listener that an event reaches.
+    __deliver: function (message) {
+      var handler = listeners.get(message.id);
+      if (handler) handler({ event: message.event, id: message.id, payload: message.payload });
+    },
+  };
+
+  function appCommand(command) {
+    return function () {
+      return invoke("plugin:app|" + command, {});
+    };
+  }
+
+  window.__LANTERNWELL__ = Object.assign(window.__LANTERNWELL__ || {}, {
+    core: { invoke: invoke },
+    window: {
+      getCurrentWindow: function () {
+        return windowFor(ownLabel);
+      },
+    },
+    app: {
+      getName: appCommand("name"),
+      getVersion: appCommand("version"),
+      getIdentifier: appCommand("identifier"),
+      getHostVersion: appCommand("host_version"),
+    },
+    event: events,
+  });
+
+  // The drag region: a left press directly on an element that carries the attribute (not on anything inside
+  // it) moves the window, and a double press toggles maximization. Both go through the access check.
+  document.addEventListener("mousedown", function (event) {
+    var target = event.target;
+    if (event.button !== 0 || !target || typeof target.hasAttribute !== "function") return;
+    if (!target.hasAttribute(DRAG_ATTRIBUTE)) return;
+    event.preventDefault();
+    var command = event.detail === 2 ? "internal_toggle_maximize" : "start_dragging";
+    invoke("plugin:window|" + command, { label: ownLabel }).catch(function () {});
+  });
+})();

@@ -1,0 +1,102 @@
+#include "platform/gtk/core_commands.hpp"
+
+#include <functional>
+#include <map>
+#include <string>
+
+#include <webkit2/webkit2.h>
+
+#include "config/built_in_context.hpp"
+#include "platform/gtk/application.hpp"
+#include "platform/gtk/web_window.hpp"
+
+namespace lanternwell::platform::gtk {
+namespace {
+
+nlohmann::json to_json(PhysicalSize size) { return {{"width", size.width}, {"height", size.height}}; }
+nlohmann::json to_json(PhysicalPosition position) { return {{"x", position.x}, {"y", position.y}}; }
+
+Result<nlohmann::json> done(Result<void> result) {
+    if (!result) return std::unexpected(result.error());
+    return nlohmann::json(nullptr);
+}
+
+class WindowCommands final : public Plugin {
+public:
+    explicit WindowCommands(GtkApp& app) : m_app(app) {}
+    std::string_view name() const override { return "window"; }
+
+    bool invoke(App&, Invocation& call) override {
+        using Action = std::function<Result<nlohmann::json>(WebWindow&)>;
+        static const std::map<std::string, Action, std::less<>> actions = {
+            {"close", [](WebWindow& w) { return done(w.close()); }},
+            {"minimize", [](WebWindow& w) { return done(w.minimize()); }},
+            {"toggle_maximize", [](WebWindow& w) { return done(w.toggle_maximize()); }},
+            {"internal_toggle_maximize", [](WebWindow& w) { return done(w.toggle_maximize()); }},
+            {"start_dragging", [](WebWindow& w) { return done(w.start_dragging()); }},
+            {"title", [](WebWindow& w) -> Result<nlohmann::json> { return w.title(); }},
+            {"is_visible", [](WebWindow& w) -> Result<nlohmann::json> { return w.is_visible(); }},
+            {"is_minimized", [](WebWindow& w) -> Result<nlohmann::json> { return w.is_minimized(); }},
+            {"is_maximized", [](WebWindow& w) -> Result<nlohmann::json> { return w.is_maximized(); }},
+            {"is_focused", [](WebWindow& w) -> Result<nlohmann::json> { return w.is_focused(); }},
+            {"scale_factor", [](WebWindow& w) -> Result<nlohmann::json> { return w.scale_factor(); }},
+            {"inner_size", [](WebWindow& w) -> Result<nlohmann::json> { return to_json(w.inner_size()); }},
+            {"outer_size", [](WebWindow& w) -> Result<nlohmann::json> { return to_json(w.outer_size()); }},
+            {"inner_position", [](WebWindow& w) -> Result<nlohmann::json> { return to_json(w.inner_position()); }},
+            {"outer_position", [](WebWindow& w) -> Result<nlohmann::json> { return to_json(w.outer_position()); }},
+        };
+        const auto action = actions.find(call.command);
+        if (action == actions.end()) return false;
+
+        // A call names its window; without a name it means the caller's own.
+        std::string label = call.window_label;
+        if (const auto named = call.args.find("label"); named != call.args.end() && named->is_string()) {
+            label = named->get<std::string>();
+        }
+        auto window = m_app.find_window(label);
+        if (!window) {
+            call.respond.reject("window not found: " + label);
+            return true;
+        }
+        auto result = action->second(*window);
+        if (result) {
+            call.respond.resolve(std::move(*result));
+        } else {
+            call.respond.reject(result.error().message);
+        }
+        return true;
+    }
+
+private:
+    GtkApp& m_app;
+};
+
+class AppCommands final : public Plugin {
+public:
+    std::string_view name() const override { return "app"; }
+
+    bool invoke(App& app, Invocation& call) override {
+        const auto& record = app.context();
+        if (call.command == "name") {
+            call.respond.resolve(record.package.name);
+        } else if (call.command == "version") {
+            call.respond.resolve(record.package.version.to_string());
+        } else if (call.command == "identifier") {
+            call.respond.resolve(record.config.identifier);
+        } else if (call.command == "host_version") {
+            call.respond.resolve(std::to_string(webkit_get_major_version()) + "." +
+                                 std::to_string(webkit_get_minor_version()) + "." +
+                                 std::to_string(webkit_get_micro_version()));
+        } else {
+            return false;
+        }
+        return true;
+    }
+};
+
+}  // namespace
+
+std::unique_ptr<Plugin> make_window_commands(GtkApp& app) { return std::make_unique<WindowCommands>(app); }
+std::unique_ptr<Plugin> make_app_commands() { return std::make_unique<AppCommands>(); }
+
+}  // namespace lanternwell::platform::gtk

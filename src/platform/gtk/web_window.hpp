@@ -1,0 +1,103 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include "platform/window.hpp"
+
+namespace lanternwell::platform::gtk {
+
+class GtkApp;
+
+struct PhysicalSize {
+    int width = 0;
+    int height = 0;
+};
+struct PhysicalPosition {
+    int x = 0;
+    int y = 0;
+};
+
+// A GtkWindow holding one WebKitWebView; the window and its web view share one label.
+class WebWindow final : public Window, public std::enable_shared_from_this<WebWindow> {
+public:
+    // Builds, shows and focuses the window and starts loading its page.
+    static Result<std::shared_ptr<WebWindow>> create(GtkApp& app, WindowConfig config);
+    ~WebWindow() override;
+
+    std::string label() const override { return m_label; }
+    App& app() override;
+
+    Result<void> show() override;
+    Result<void> hide() override;
+    Result<void> unminimize() override;
+    Result<void> set_focus() override;
+    Result<void> minimize() override;
+    Result<void> toggle_maximize() override;
+    Result<void> close() override;
+    Result<void> eval(std::string script) override;
+    std::uint32_t on_window_event(WindowEventHandler handler) override;
+
+    // Moves the window with the pointer, from the web view's last button press.
+    Result<void> start_dragging();
+
+    std::string title() const;
+    bool is_visible() const;
+    bool is_minimized() const;
+    bool is_maximized() const;
+    bool is_focused() const;
+    int scale_factor() const;
+    PhysicalSize inner_size() const;
+    PhysicalSize outer_size() const;
+    PhysicalPosition inner_position() const;
+    PhysicalPosition outer_position() const;
+
+    // Ends the window without a close request (the runtime's clean-up).
+    void destroy();
+
+private:
+    WebWindow(GtkApp& app, std::string label, PageLoadHandler on_page_load);
+
+    Result<void> alive() const;
+    // A close request that no handler cancelled.
+    void destroy_requested();
+    // Reports the end of the window and lets the application forget it.
+    void after_destroy();
+    void dispatch(WindowEvent& event);
+    void report_page_load(PageLoadEvent kind);
+
+    static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
+    static void on_destroy(GtkWidget*, gpointer self);
+    static gboolean on_state(GtkWidget*, GdkEventWindowState* event, gpointer self);
+    static gboolean on_focus(GtkWidget*, GdkEventFocus* event, gpointer self);
+    static gboolean on_configure(GtkWidget*, GdkEventConfigure* event, gpointer self);
+    static gboolean on_press(GtkWidget*, GdkEventButton* event, gpointer self);
+    static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
+    static void on_uri_changed(GObject*, GParamSpec*, gpointer self);
+
+    GtkApp& m_app;
+    std::string m_label;
+    PageLoadHandler m_on_page_load;
+    GtkWindow* m_window = nullptr;  // owned by GTK's toplevel list until destroyed
+    WebKitWebView* m_webview = nullptr;
+    std::map<std::uint32_t, WindowEventHandler> m_handlers;
+    std::uint32_t m_next_handler = 1;
+    bool m_loading = false;
+    std::uint64_t m_load_generation = 0;
+    GdkWindowState m_state{};
+    int m_last_x = -1, m_last_y = -1, m_last_w = -1, m_last_h = -1;
+
+    struct Press {
+        guint button = 0;
+        gint x_root = 0;
+        gint y_root = 0;
+        guint32 time = 0;
+    } m_last_press;
+};
+
+}  // namespace lanternwell::platform::gtk
