@@ -69,7 +69,8 @@ public:
     AccessAuthority(ManifestMap manifests, ResolvedAccess resolved);
 
     // The check of one call: the command text exactly as the page sent it, the window's and the web view's
-    // labels, and where the calling page is.
+    // labels, and where the calling page is. It only reads what the constructor fixed (no caches), so any number
+    // of threads may call it at once without a lock.
     CallDecision check(std::string_view command, std::string_view window_label, std::string_view webview_label,
                        const PageOrigin& origin) const;
 

@@ -84,7 +84,7 @@ std::expected<AccessManifest, std::string> parse_manifest(const std::string& key
 // Holds the chain of groups being expanded, so that a group reached from itself is reported, not followed.
 struct Expander {
     const ManifestMap& manifests;
-    std::vector<std::string> open_groups;
+    std::vector<std::pair<std::string_view, std::string_view>> open_groups;  // (manifest key, identifier)
     ExpandedCommands out;
 
     std::expected<void, std::string> expand(std::string_view reference, std::string_view owner_key) {
@@ -95,7 +95,7 @@ struct Expander {
             identifier = reference.substr(colon + 1);
         }
         if (key.empty()) return std::unexpected("permission " + std::string(reference) + " names no manifest");
-        auto manifest = manifests.find(std::string(key));
+        auto manifest = manifests.find(key);
         if (manifest == manifests.end()) {
             return std::unexpected("permission " + std::string(reference) + " names an unknown manifest");
         }
@@ -106,17 +106,18 @@ struct Expander {
                 return std::unexpected("manifest " + std::string(key) + " has no default group");
             }
             group = &*manifest->second.default_group;
-        } else if (auto named = manifest->second.named_groups.find(std::string(identifier));
+        } else if (auto named = manifest->second.named_groups.find(identifier);
                    named != manifest->second.named_groups.end()) {
             group = &named->second;
         }
 
         if (group) {
-            std::string full = std::string(key) + ":" + std::string(identifier);
-            if (std::ranges::find(open_groups, full) != open_groups.end()) {
-                return std::unexpected("permission group " + full + " contains itself");
+            std::pair<std::string_view, std::string_view> open{manifest->first, group->identifier};
+            if (std::ranges::find(open_groups, open) != open_groups.end()) {
+                return std::unexpected("permission group " + std::string(key) + ":" + std::string(identifier) +
+                                       " contains itself");
             }
-            open_groups.push_back(full);
+            open_groups.push_back(open);
             for (const auto& member : group->permissions) {
                 if (auto ok = expand(member, key); !ok) return ok;
             }
@@ -124,7 +125,7 @@ struct Expander {
             return {};
         }
 
-        auto rule = manifest->second.rules.find(std::string(identifier));
+        auto rule = manifest->second.rules.find(identifier);
         if (rule == manifest->second.rules.end()) {
             return std::unexpected("permission " + std::string(reference) + " names no rule or group of " +
                                    std::string(key));

@@ -41,14 +41,14 @@ struct PermissionGroup {
 
 struct AccessManifest {
     std::optional<PermissionGroup> default_group;
-    std::map<std::string, PermissionRule> rules;
-    std::map<std::string, PermissionGroup> named_groups;
+    std::map<std::string, PermissionRule, std::less<>> rules;
+    std::map<std::string, PermissionGroup, std::less<>> named_groups;
     std::optional<nlohmann::json> scope_schema;
     bool operator==(const AccessManifest&) const = default;
 };
 
 // Plugin key → manifest, ordered by the bytes of the key.
-using ManifestMap = std::map<std::string, AccessManifest>;
+using ManifestMap = std::map<std::string, AccessManifest, std::less<>>;
 
 // The catalogue the program carries: thirteen manifests, one allow- and one deny- rule for each command.
 // The catalogue is built-in data, so a fault in it is fatal.
