@@ -1,0 +1,209 @@
+#include "web/url_pattern_component.hpp"
+
+#include "web/url_pattern_tokenizer.hpp"
+
+namespace lanternwell::web::pattern {
+
+namespace {
+
+constexpr std::size_t k_unset = static_cast<std::size_t>(-1);
+
+// std::regex has no "[^]" (any character); "[\s\S]" means the same.
+std::string to_std_regex_dialect(std::string regexp) {
+    for (std::size_t at = regexp.find("[^]"); at != std::string::npos; at = regexp.find("[^]", at + 6)) {
+        regexp.replace(at, 3, "[\\s\\S]");
+    }
+    return regexp;
+}
+
+struct Matcher {
+    std::string_view input;
+    const std::vector<Part>& parts;
+    const std::vector<std::size_t>& capture_of_part;
+    char delimiter;
+    std::size_t* begins;
+    std::size_t* ends;
+
+    bool at(std::size_t pos, std::string_view text) const { return input.substr(pos).starts_with(text); }
+
+    void capture(std::size_t i, std::size_t begin, std::size_t end) const {
+        if (begins == nullptr) return;
+        begins[capture_of_part[i]] = begin;
+        ends[capture_of_part[i]] = end;
+    }
+
+    // Calls `next` with every end of one match of the part's value at `pos`, in the order in which the
+    // generated expression would try them: lazy segment wildcards shortest first, full wildcards longest first.
+    template <typename Next>
+    bool each_value_end(const Part& part, std::size_t pos, Next&& next) const {
+        if (part.type == PartType::segment_wildcard) {
+            for (std::size_t e = pos + 1; e <= input.size(); ++e) {
+                if (delimiter != 0 && input[e - 1] == delimiter) return false;
+                if (next(e)) return true;
+            }
+            return false;
+        }
+        for (std::size_t e = input.size() + 1; e-- > pos;) {
+            if (next(e)) return true;
+        }
+        return false;
+    }
+
+    bool fixed_repeat(std::size_t i, std::size_t pos, int count, int min) const {
+        const std::string& value = parts[i].value;
+        if (!value.empty() && at(pos, value) && fixed_repeat(i, pos + value.size(), count + 1, min)) return true;
+        return count >= min && match(i + 1, pos);
+    }
+
+    bool group_repeat(std::size_t i, std::size_t start, std::size_t pos, int count, int min) const {
+        const Part& part = parts[i];
+        // An iteration that matches nothing ends the repetition once the required iterations are done.
+        if (each_value_end(part, pos, [&](std::size_t e) {
+                return !(e == pos && count >= min) && group_repeat(i, start, e, count + 1, min);
+            })) {
+            return true;
+        }
+        if (count < min) return false;
+        capture(i, start, pos);
+        return match(i + 1, pos);
+    }
+
+    bool affixed_repeat(std::size_t i, std::size_t start, std::size_t pos) const {
+        const Part& part = parts[i];
+        const std::size_t gap = part.suffix.size() + part.prefix.size();
+        if (at(pos, part.suffix) && at(pos + part.suffix.size(), part.prefix) &&
+            each_value_end(part, pos + gap, [&](std::size_t e) { return affixed_repeat(i, start, e); })) {
+            return true;
+        }
+        if (!at(pos, part.suffix)) return false;
+        capture(i, start, pos);
+        return match(i + 1, pos + part.suffix.size());
+    }
+
+    bool single(std::size_t i, std::size_t pos, bool reject_empty) const {
+        const Part& part = parts[i];
+        if (!at(pos, part.prefix)) return false;
+        const std::size_t start = pos + part.prefix.size();
+        return each_value_end(part, start, [&](std::size_t e) {
+            if (!at(e, part.suffix)) return false;
+            const std::size_t after = e + part.suffix.size();
+            if (reject_empty && after == pos) return false;
+            capture(i, start, e);
+            return match(i + 1, after);
+        });
+    }
+
+    bool skip(std::size_t i, std::size_t pos) const {
+        capture(i, k_unset, k_unset);
+        return match(i + 1, pos);
+    }
+
+    bool match(std::size_t i, std::size_t pos) const {
+        if (i == parts.size()) return pos == input.size();
+        const Part& part = parts[i];
+        if (part.type == PartType::fixed_text) {
+            switch (part.modifier) {
+                case PartModifier::none: return at(pos, part.value) && match(i + 1, pos + part.value.size());
+                case PartModifier::optional:
+                    return (!part.value.empty() && at(pos, part.value) && match(i + 1, pos + part.value.size())) ||
+                           match(i + 1, pos);
+                case PartModifier::zero_or_more: return fixed_repeat(i, pos, 0, 0);
+                case PartModifier::one_or_more: return fixed_repeat(i, pos, 0, 1);
+            }
+        }
+        const bool affixed = !part.prefix.empty() || !part.suffix.empty();
+        switch (part.modifier) {
+            case PartModifier::none: return single(i, pos, false);
+            case PartModifier::optional: return single(i, pos, true) || skip(i, pos);
+            case PartModifier::zero_or_more:
+            case PartModifier::one_or_more: {
+                if (!affixed) return group_repeat(i, pos, pos, 0, part.modifier == PartModifier::one_or_more ? 1 : 0);
+                const bool entered = at(pos, part.prefix) &&
+                    each_value_end(part, pos + part.prefix.size(), [&](std::size_t e) {
+                        return affixed_repeat(i, pos + part.prefix.size(), e);
+                    });
+                return entered || (part.modifier == PartModifier::zero_or_more && skip(i, pos));
+            }
+        }
+        return false;
+    }
+};
+
+}  // namespace
+
+Component Component::compile(std::string_view input, const EncodingCallback& encode, const Options& options) {
+    Component component;
+    component.m_parts = parse_pattern_string(input, options, encode);
+    component.m_options = options;
+    component.m_pattern_string = generate_pattern_string(component.m_parts, options);
+    bool has_regexp = false;
+    component.m_capture_of_part.assign(component.m_parts.size(), k_unset);
+    for (std::size_t i = 0; i < component.m_parts.size(); ++i) {
+        const Part& part = component.m_parts[i];
+        if (part.type == PartType::fixed_text) continue;
+        component.m_capture_of_part[i] = component.m_names.size();
+        component.m_names.push_back(part.name);
+        has_regexp = has_regexp || part.type == PartType::regexp;
+    }
+    if (has_regexp) {
+        try {
+            component.m_regex = std::make_shared<const std::regex>(
+                to_std_regex_dialect(generate_regexp(component.m_parts, options)), std::regex::ECMAScript);
+        } catch (const std::regex_error&) {
+            throw PatternError("invalid regular expression in pattern '" + std::string(input) + "'");
+        }
+    }
+    const auto& parts = component.m_parts;
+    component.m_matches_everything = parts.size() == 1 && parts[0].type == PartType::full_wildcard &&
+                                     parts[0].prefix.empty() && parts[0].suffix.empty() &&
+                                     parts[0].modifier == PartModifier::none;
+    return component;
+}
+
+bool Component::match_parts(std::string_view value, std::vector<Span>* captures) const {
+    std::vector<std::size_t> begins(captures ? m_names.size() : 0, k_unset);
+    std::vector<std::size_t> ends(captures ? m_names.size() : 0, k_unset);
+    Matcher matcher{value, m_parts, m_capture_of_part, m_options.delimiter,
+                    captures ? begins.data() : nullptr, captures ? ends.data() : nullptr};
+    if (!matcher.match(0, 0)) return false;
+    if (captures) {
+        captures->clear();
+        for (std::size_t k = 0; k < m_names.size(); ++k) captures->push_back({begins[k], ends[k]});
+    }
+    return true;
+}
+
+bool Component::matches(std::string_view value) const {
+    if (m_matches_everything) return true;
+    if (m_regex) return std::regex_match(value.begin(), value.end(), *m_regex);
+    return match_parts(value, nullptr);
+}
+
+bool Component::exec(std::string_view value, std::vector<std::optional<std::string>>& groups) const {
+    groups.clear();
+    if (m_regex) {
+        std::match_results<std::string_view::const_iterator> match;
+        if (!std::regex_match(value.begin(), value.end(), match, *m_regex)) return false;
+        for (std::size_t k = 0; k < m_names.size(); ++k) {
+            if (k + 1 < match.size() && match[k + 1].matched) groups.emplace_back(match[k + 1].str());
+            else groups.emplace_back(std::nullopt);
+        }
+        return true;
+    }
+    std::vector<Span> spans;
+    if (!match_parts(value, &spans)) return false;
+    for (const Span& span : spans) {
+        if (span.begin == k_unset) groups.emplace_back(std::nullopt);
+        else groups.emplace_back(std::string(value.substr(span.begin, span.end - span.begin)));
+    }
+    return true;
+}
+
+bool matches_special_scheme(const Component& protocol) {
+    for (std::string_view scheme : {"ftp", "file", "http", "https", "ws", "wss"}) {
+        if (protocol.matches(scheme)) return true;
+    }
+    return false;
+}
+
+}  // namespace lanternwell::web::pattern

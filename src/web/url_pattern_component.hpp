@@ -1,0 +1,48 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <regex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "web/url_pattern_parts.hpp"
+
+namespace lanternwell::web::pattern {
+
+// One compiled component of a URL pattern. Part lists without regexp groups (every pattern the program itself
+// uses) are matched directly by a backtracking matcher that follows the generated regular expression's
+// semantics (lazy segment wildcards, greedy full wildcards and modifiers); only regexp groups need std::regex.
+class Component {
+public:
+    static Component compile(std::string_view input, const EncodingCallback& encode, const Options& options);
+
+    const std::string& pattern_string() const { return m_pattern_string; }
+    const std::vector<std::string>& names() const { return m_names; }
+    bool has_regexp_groups() const { return m_regex != nullptr; }
+
+    bool matches(std::string_view value) const;
+    // Fills one entry per name: the group's text, or nullopt when the group took no part in the match.
+    bool exec(std::string_view value, std::vector<std::optional<std::string>>& groups) const;
+
+private:
+    struct Span {
+        std::size_t begin;
+        std::size_t end;
+    };
+    bool match_parts(std::string_view value, std::vector<Span>* captures) const;
+
+    std::vector<Part> m_parts;
+    Options m_options;
+    std::string m_pattern_string;
+    std::vector<std::string> m_names;
+    std::vector<std::size_t> m_capture_of_part;  // capture slot of each group part
+    bool m_matches_everything = false;
+    std::shared_ptr<const std::regex> m_regex;
+};
+
+// Whether a protocol component matches any special scheme; that decides how hostnames and paths are read.
+bool matches_special_scheme(const Component& protocol);
+
+}  // namespace lanternwell::web::pattern

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstddef>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace lanternwell::web::pattern {
+
+// Raised anywhere while a pattern is compiled and turned into the message of UrlPattern::parse's error; it never
+// leaves the pattern code.
+struct PatternError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+enum class TokenType { open, close, regexp, name, character, escaped_character, other_modifier, asterisk, end, invalid_character };
+
+struct Token {
+    TokenType type;
+    std::size_t index;  // byte offset of the token in the pattern text
+    std::string value;
+};
+
+enum class TokenizePolicy { strict, lenient };
+
+std::vector<Token> tokenize(std::string_view input, TokenizePolicy policy);
+
+// Name code points of pattern group names (`:name`), after ECMAScript identifiers.
+bool is_valid_name_code_point(char32_t c, bool first);
+
+}  // namespace lanternwell::web::pattern

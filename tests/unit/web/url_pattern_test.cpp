@@ -1,0 +1,215 @@
+#include "web/url_pattern.hpp"
+
+#include <gtest/gtest.h>
+
+namespace lanternwell::web {
+namespace {
+
+constexpr const char* k_dev = "http://localhost:5173/*";
+constexpr const char* k_course = "https://lanternwell.example/*";
+constexpr const char* k_subdomains = "https://*.lanternwell.example/*";
+
+struct OriginCase {
+    const char* url;
+    bool dev;
+    bool course;
+    bool subdomains;
+};
+
+class CoursePatterns : public ::testing::TestWithParam<OriginCase> {};
+
+TEST_P(CoursePatterns, AdmitOnlyTheirOrigins) {
+    const auto& c = GetParam();
+    auto dev = UrlPattern::parse(k_dev);
+    auto course = UrlPattern::parse(k_course);
+    auto subdomains = UrlPattern::parse(k_subdomains);
+    ASSERT_TRUE(dev && course && subdomains);
+    EXPECT_EQ(dev->test(c.url), c.dev) << k_dev << " vs " << c.url;
+    EXPECT_EQ(course->test(c.url), c.course) << k_course << " vs " << c.url;
+    EXPECT_EQ(subdomains->test(c.url), c.subdomains) << k_subdomains << " vs " << c.url;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CoursePatterns,
+    ::testing::Values(
+        OriginCase{"https://lanternwell.example", false, true, false},
+        OriginCase{"https://lanternwell.example/", false, true, false},
+        OriginCase{"https://lanternwell.example/course/7/lesson?tab=notes&x=1#part-2", false, true, false},
+        OriginCase{"https://lanternwell.example:443/a", false, true, false},
+        OriginCase{"https://LanternWell.EXAMPLE/a", false, true, false},
+        OriginCase{"https://user:secret@lanternwell.example/a", false, true, false},
+        OriginCase{"https://app.lanternwell.example/", false, false, true},
+        OriginCase{"https://a.b.c.lanternwell.example/x?y#z", false, false, true},
+        OriginCase{"https://APP.LanternWell.example/", false, false, true},
+        // An empty first label is a valid host; the wildcard then matches the empty text.
+        OriginCase{"https://.lanternwell.example/", false, false, true},
+        OriginCase{"https://lanternwell.example./", false, false, false},
+        OriginCase{"https://app.lanternwell.example./", false, false, false},
+        OriginCase{"http://lanternwell.example/", false, false, false},
+        OriginCase{"http://app.lanternwell.example/", false, false, false},
+        OriginCase{"https://lanternwell.example:8443/", false, false, false},
+        OriginCase{"https://app.lanternwell.example:444/", false, false, false},
+        OriginCase{"wss://lanternwell.example/", false, false, false},
+        OriginCase{"https://lanternwell.example.evil.test/", false, false, false},
+        OriginCase{"https://lanternwell-example.test/", false, false, false},
+        OriginCase{"https://evillanternwell.example/", false, false, false},
+        OriginCase{"https://evil.test/lanternwell.example/", false, false, false},
+        OriginCase{"https://evil.test/?https://lanternwell.example/", false, false, false},
+        OriginCase{"https://lanternwell.example@evil.test/", false, false, false},
+        OriginCase{"http://localhost:5173/", true, false, false},
+        OriginCase{"http://localhost:5173", true, false, false},
+        OriginCase{"http://LOCALHOST:5173/src/main.ts?t=1#x", true, false, false},
+        OriginCase{"http://localhost:5174/", false, false, false},
+        OriginCase{"http://localhost/", false, false, false},
+        OriginCase{"https://localhost:5173/", false, false, false},
+        OriginCase{"http://127.0.0.1:5173/", false, false, false},
+        OriginCase{"http://localhost.evil.test:5173/", false, false, false},
+        OriginCase{"not a url", false, false, false},
+        OriginCase{"app://localhost/index.html", false, false, false}));
+
+TEST(UrlPatternParse, DefaultsAndGetters) {
+    auto p = UrlPattern::parse(k_subdomains);
+    ASSERT_TRUE(p.has_value()) << p.error();
+    EXPECT_EQ(p->protocol(), "https");
+    EXPECT_EQ(p->username(), "*");
+    EXPECT_EQ(p->password(), "*");
+    EXPECT_EQ(p->hostname(), "*.lanternwell.example");
+    EXPECT_EQ(p->port(), "");
+    EXPECT_EQ(p->pathname(), "/*");
+    EXPECT_EQ(p->search(), "*");
+    EXPECT_EQ(p->hash(), "*");
+
+    // Components left out after a given one become wildcards, but an explicit host fixes the port to the default.
+    auto host_only = UrlPattern::parse("https://lanternwell.example");
+    ASSERT_TRUE(host_only.has_value());
+    EXPECT_EQ(host_only->pathname(), "*");
+    EXPECT_EQ(host_only->port(), "");
+    EXPECT_TRUE(host_only->test("https://lanternwell.example/any/path?q#f"));
+    EXPECT_FALSE(host_only->test("https://lanternwell.example:8080/"));
+
+    // A path given without query or fragment leaves those open; a given empty query closes them.
+    auto path = UrlPattern::parse("https://h/a");
+    ASSERT_TRUE(path.has_value());
+    EXPECT_TRUE(path->test("https://h/a?x#y"));
+    EXPECT_FALSE(path->test("https://h/a/b"));
+    auto closed = UrlPattern::parse("https://h/a?#");
+    ASSERT_TRUE(closed.has_value());
+    EXPECT_TRUE(closed->test("https://h/a"));
+    EXPECT_FALSE(closed->test("https://h/a?x"));
+
+    auto canonical = UrlPattern::parse("HTTPS://Bücher.Example:443/%7e a");
+    ASSERT_TRUE(canonical.has_value()) << canonical.error();
+    EXPECT_EQ(canonical->protocol(), "https");
+    EXPECT_EQ(canonical->hostname(), "xn--bcher-kva.example");
+    EXPECT_EQ(canonical->port(), "");
+    EXPECT_EQ(canonical->pathname(), "/%7e%20a");
+
+    auto ipv6 = UrlPattern::parse("http://[\\:\\:1]:5173/*");
+    ASSERT_TRUE(ipv6.has_value()) << ipv6.error();
+    EXPECT_EQ(ipv6->hostname(), "[\\:\\:1]");
+    EXPECT_TRUE(ipv6->test("http://[0:0::1]:5173/x"));
+}
+
+TEST(UrlPatternExec, NamedRegexpAndWildcardGroups) {
+    auto p = UrlPattern::parse("https://:sub.lanternwell.example/course/:id(\\d+)/*");
+    ASSERT_TRUE(p.has_value()) << p.error();
+    auto r = p->exec("https://app.lanternwell.example/course/42/lesson/3?x");
+    ASSERT_TRUE(r.has_value());
+    EXPECT_EQ(r->hostname.groups.at("sub"), "app");
+    EXPECT_EQ(r->pathname.input, "/course/42/lesson/3");
+    EXPECT_EQ(r->pathname.groups.at("id"), "42");
+    EXPECT_EQ(r->pathname.groups.at("0"), "lesson/3");
+    EXPECT_EQ(r->search.input, "x");
+    EXPECT_EQ(r->search.groups.at("0"), "x");
+    EXPECT_FALSE(p->exec("https://app.lanternwell.example/course/abc/x").has_value());
+    // A named group takes one segment only.
+    EXPECT_FALSE(p->test("https://a.b.lanternwell.example/course/1/x"));
+}
+
+struct PathCase {
+    const char* pattern;
+    const char* path;
+    bool matches;
+    const char* group;  // expected value of the group named "g", or "-" for unmatched, or null to skip
+};
+
+class PathnamePatterns : public ::testing::TestWithParam<PathCase> {};
+
+TEST_P(PathnamePatterns, MatchAsTheStandardSays) {
+    const auto& c = GetParam();
+    auto p = UrlPattern::parse(std::string("https://h") + c.pattern);
+    ASSERT_TRUE(p.has_value()) << c.pattern << ": " << p.error();
+    auto r = p->exec(std::string("https://h") + c.path);
+    ASSERT_EQ(r.has_value(), c.matches) << c.pattern << " vs " << c.path;
+    if (r && c.group) {
+        const auto& g = r->pathname.groups.at("g");
+        EXPECT_EQ(g.value_or("-"), c.group) << c.pattern << " vs " << c.path;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modifiers, PathnamePatterns,
+    ::testing::Values(
+        PathCase{"/books/:g", "/books/123", true, "123"}, PathCase{"/books/:g", "/books/1/2", false, nullptr},
+        PathCase{"/books/:g", "/books/", false, nullptr}, PathCase{"/books/:g?", "/books", true, "-"},
+        PathCase{"/books/:g?", "/books/7", true, "7"}, PathCase{"/books/:g?", "/books/", false, nullptr},
+        PathCase{"/a/:g+", "/a/x/y/z", true, "x/y/z"}, PathCase{"/a/:g+", "/a", false, nullptr},
+        PathCase{"/a/:g*", "/a", true, "-"}, PathCase{"/a/:g*", "/a/x/y", true, "x/y"},
+        PathCase{"/a{-:g}?", "/a-b", true, "b"}, PathCase{"/a{-:g}?", "/a", true, "-"},
+        PathCase{"/a{-:g}+", "/a-b-c", true, "b-c"},
+        PathCase{"/:g.html", "/index.html", true, "index"},
+        PathCase{"/a/:g(\\d+)?", "/a", true, "-"}, PathCase{"/:g(\\d+)?", "/", false, nullptr}, PathCase{"/:g(\\d+)?", "/12", true, "12"},
+        PathCase{"/:g(a|b)", "/b", true, "b"}, PathCase{"/:g(a|b)", "/c", false, nullptr},
+        PathCase{"/x/:g*/y", "/x/1/2/y", true, "1/2"},
+        PathCase{"/*/:g", "/a/b/c", true, "c"},
+        PathCase{"/{:g}", "/anything", true, "anything"},
+        PathCase{"/files/{:g}.tar.gz", "/files/backup.tar.gz", true, "backup"},
+        PathCase{"/page{s}?", "/pages", true, nullptr}, PathCase{"/page{s}?", "/page", true, nullptr},
+        PathCase{"/page{s}?", "/pagess", false, nullptr},
+        PathCase{"/a\\:b\\*", "/a:b*", true, nullptr}, PathCase{"/a\\:b\\*", "/a:bxx", false, nullptr},
+        PathCase{"/%C3%A9/*", "/é/x", true, nullptr}, PathCase{"/é", "/%C3%A9", true, nullptr},
+        PathCase{"/a/../b", "/b", true, nullptr}));
+
+TEST(UrlPatternParse, BaseUrl) {
+    auto p = UrlPattern::parse("/course/*", "https://lanternwell.example/dashboard?x");
+    ASSERT_TRUE(p.has_value()) << p.error();
+    EXPECT_EQ(p->protocol(), "https");
+    EXPECT_EQ(p->hostname(), "lanternwell.example");
+    EXPECT_TRUE(p->test("https://lanternwell.example/course/1"));
+    EXPECT_FALSE(p->test("https://other.example/course/1"));
+    auto relative = UrlPattern::parse("lesson/:n", "https://h/course/7/intro");
+    ASSERT_TRUE(relative.has_value()) << relative.error();
+    EXPECT_EQ(relative->pathname(), "/course/7/lesson/:n");
+    // Base URL text is literal, not pattern syntax.
+    auto literal = UrlPattern::parse("x", "https://h/a+b/c");
+    ASSERT_TRUE(literal.has_value());
+    EXPECT_TRUE(literal->test("https://h/a+b/x"));
+    EXPECT_FALSE(literal->test("https://h/aab/x"));
+}
+
+TEST(UrlPatternParse, RejectsMalformedPatterns) {
+    for (const char* text : {"https://h/(", "https://h/:id(", "https://h/{a", "https://h/(?x)", "https://h/:id(a(b))",
+                             "https://h/:id([)", "https://h/:a/:a", "https://h/:", "https://h/a\\",
+                             "ht tp://h/*", "https://a b/*", "https://h:99999/*", "https://h:8x/*",
+                             "https://[\\:\\:g]/*", "http://[::1]/*", "/relative/*", "https://h/(é)"}) {
+        auto p = UrlPattern::parse(text);
+        EXPECT_FALSE(p.has_value()) << text;
+        if (!p) {
+            EXPECT_FALSE(p.error().empty());
+        }
+    }
+    EXPECT_FALSE(UrlPattern::parse("/x", "not a url").has_value());
+}
+
+TEST(UrlPatternParse, CopiesMatchAlike) {
+    auto p = UrlPattern::parse(k_course);
+    ASSERT_TRUE(p.has_value());
+    UrlPattern copy = *p;
+    UrlPattern moved = std::move(*p);
+    EXPECT_TRUE(copy.test("https://lanternwell.example/x"));
+    EXPECT_TRUE(moved.test("https://lanternwell.example/x"));
+    EXPECT_EQ(copy.hostname(), "lanternwell.example");
+}
+
+}  // namespace
+}  // namespace lanternwell::web
