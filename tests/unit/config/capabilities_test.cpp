@@ -204,8 +204,10 @@ TEST(CommandGrants, RemotePatternTextsAreMadeToAdmitAnyPathQueryAndFragment) {
 TEST(CommandGrants, APatternThatDoesNotCompileFailsTheWholeTable) {
     GrantPlan plan;
     plan["plugin:a|b"].push_back({std::nullopt, {"main"}, {}});
-    plan["plugin:a|c"].push_back({"https://[bad/*", {"main"}, {}});
-    EXPECT_FALSE(build_command_grants(plan));
+    plan["plugin:a|c"].push_back({"https://a.example/(?x)", {"main"}, {}});
+    auto table = build_command_grants(plan);
+    ASSERT_FALSE(table);
+    EXPECT_NE(table.error().find("https://a.example/(?x)"), std::string::npos) << table.error();
 
     GrantPlan bad_label;
     bad_label["plugin:a|b"].push_back({std::nullopt, {"[main"}, {}});
