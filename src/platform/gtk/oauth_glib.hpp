@@ -1,31 +1,16 @@
 #pragma once
 
-#include <memory>
 #include <string>
 
-#include <glib-object.h>
+#include <glib.h>
+
+#include "platform/gtk/glib_ptr.hpp"
 
 namespace lanternwell::platform::oauth {
 
-struct GObjectUnref {
-    void operator()(gpointer object) const {
-        if (object) g_object_unref(object);
-    }
-};
-template <class T>
-using GObjectPtr = std::unique_ptr<T, GObjectUnref>;
-
-struct GErrorFree {
-    void operator()(GError* error) const {
-        if (error) g_error_free(error);
-    }
-};
-using GErrorPtr = std::unique_ptr<GError, GErrorFree>;
-
-struct GFree {
-    void operator()(gpointer data) const { g_free(data); }
-};
-using GCharPtr = std::unique_ptr<gchar, GFree>;
+using gtk::GCharPtr;
+using gtk::GErrorPtr;
+using gtk::GObjectPtr;
 
 inline std::string error_text(const GError* error) { return error ? error->message : "unknown error"; }
 

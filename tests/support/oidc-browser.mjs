@@ -1,0 +1,17 @@
+#!/usr/bin/env node
+// A stand-in for the system browser in the sign-in tests: it opens the address it is given and follows the
+// provider's redirects to the shell's loopback listener, as a browser whose user is already signed in would.
+// Each visit is appended as one JSON line to $LW_OIDC_BROWSER_LOG: { url, status, body }.
+import { appendFileSync } from "node:fs";
+
+const start = process.argv[2];
+let outcome;
+try {
+  const response = await fetch(start, { redirect: "follow" });
+  outcome = { url: response.url, status: response.status, body: await response.text() };
+} catch (error) {
+  outcome = { url: start, error: String(error) };
+}
+if (process.env.LW_OIDC_BROWSER_LOG) {
+  appendFileSync(process.env.LW_OIDC_BROWSER_LOG, JSON.stringify(outcome) + "\n");
+}
