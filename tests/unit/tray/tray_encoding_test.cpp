@@ -1,0 +1,80 @@
+#include <gtest/gtest.h>
+
+#include <glib.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/gtk/dbusmenu_layout.hpp"
+#include "platform/gtk/notification_service.hpp"
+#include "platform/gtk/sni_icon.hpp"
+#include "platform/gtk/tray.hpp"
+
+namespace lanternwell::platform::gtk {
+namespace {
+
+TEST(TrayIconPixmap, IsArgbInNetworkByteOrder) {
+    // Two pixels: opaque pure red, and a half-transparent mix whose every channel differs.
+    const std::vector<std::uint8_t> rgba = {0xFF, 0x00, 0x00, 0xFF, 0x12, 0x34, 0x56, 0x80};
+    const auto image = RgbaImage::owning(rgba, 2, 1);
+    EXPECT_EQ(to_argb32_network_order(image),
+              (std::vector<std::uint8_t>{0xFF, 0xFF, 0x00, 0x00, 0x80, 0x12, 0x34, 0x56}));
+}
+
+std::string print(GVariant* value) {
+    GVariant* owned = g_variant_ref_sink(value);
+    gchar* text = g_variant_print(owned, FALSE);
+    std::string printed = text;
+    g_free(text);
+    g_variant_unref(owned);
+    return printed;
+}
+
+std::shared_ptr<TrayMenu> tray_menu(std::vector<MenuItemConfig> configs) {
+    std::vector<std::shared_ptr<MenuItem>> items;
+    for (auto& config : configs) items.push_back(*make_menu_item(std::move(config)));
+    return std::dynamic_pointer_cast<TrayMenu>(*make_menu(std::move(items)));
+}
+
+TEST(DbusMenuLayout, EncodesTheItemsInOrderUnderTheRoot) {
+    const DbusMenuLayout layout(tray_menu({{"open", "Open Lanternwell", true, {}}, {"off", "snake_case", false, {}}}));
+
+    EXPECT_EQ(print(*layout.layout(0, -1, {})),
+              "(0, {'children-display': <'submenu'>}, "
+              "[<(1, {'type': <'standard'>, 'label': <'Open Lanternwell'>, 'enabled': <true>, 'visible': <true>}, "
+              "@av [])>, "
+              "<(2, {'type': <'standard'>, 'label': <'snake__case'>, 'enabled': <false>, 'visible': <true>}, "
+              "@av [])>])");
+    // Depth 0 is the parent alone; a wanted-property list narrows every item; an item has no children.
+    EXPECT_EQ(print(*layout.layout(0, 0, {})), "(0, {'children-display': <'submenu'>}, [])");
+    EXPECT_EQ(print(*layout.layout(0, 1, {"label"})),
+              "(0, {}, [<(1, {'label': <'Open Lanternwell'>}, @av [])>, "
+              "<(2, {'label': <'snake__case'>}, @av [])>])");
+    EXPECT_EQ(print(*layout.layout(2, -1, {"enabled"})), "(2, {'enabled': <false>}, [])");
+    EXPECT_FALSE(layout.layout(3, -1, {}).has_value());
+    EXPECT_EQ(layout.item(1)->id(), "open");
+    EXPECT_EQ(layout.item(0), nullptr);
+}
+
+TEST(TrayMenuItems, RefuseWhatAHostCannotShowOrReport) {
+    EXPECT_FALSE(make_menu_item({"", "No id", true, {}}).has_value());
+    EXPECT_FALSE(make_menu_item({"study", "Study", true, "Ctrl+Shift+F"}).has_value());
+    auto first = *make_menu_item({"open", "Open", true, {}});
+    auto second = *make_menu_item({"open", "Open again", true, {}});
+    EXPECT_FALSE(make_menu({first, second}).has_value());
+}
+
+TEST(NotificationBody, EscapesMarkupCharacters) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"plain text", "plain text"},
+        {"a < b && c > d", "a &lt; b &amp;&amp; c &gt; d"},
+        {"<b>bold</b>", "&lt;b&gt;bold&lt;/b&gt;"},
+        {"&amp; already", "&amp;amp; already"},
+        {"🔥 \"quotes\" 'stay'", "🔥 \"quotes\" 'stay'"},
+    };
+    for (const auto& [body, escaped] : cases) EXPECT_EQ(escape_body_markup(body), escaped) << body;
+}
+
+}  // namespace
+}  // namespace lanternwell::platform::gtk
