@@ -60,6 +60,8 @@ public:
     const std::optional<std::string>& serialized_host() const { return m_host; }
     std::optional<std::uint16_t> port_number() const { return m_port; }
     bool has_opaque_path() const { return m_opaque_path.has_value(); }
+    const std::optional<std::string>& query() const { return m_query; }
+    const std::optional<std::string>& fragment() const { return m_fragment; }
     bool is_special() const;
 
 private:

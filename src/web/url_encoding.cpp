@@ -53,16 +53,16 @@ bool in_encode_set(unsigned char byte, EncodeSet set) {
 
 void percent_encode_append(std::string& out, std::string_view text, EncodeSet set) {
     static constexpr char k_hex[] = "0123456789ABCDEF";
-    for (char ch : text) {
-        const auto byte = static_cast<unsigned char>(ch);
-        if (in_encode_set(byte, set)) {
-            out.push_back('%');
-            out.push_back(k_hex[byte >> 4]);
-            out.push_back(k_hex[byte & 0xF]);
-        } else {
-            out.push_back(ch);
-        }
+    std::size_t run = 0;  // start of the bytes that are copied as they are
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (!in_encode_set(byte, set)) continue;
+        out.append(text, run, i - run);
+        const char escape[3] = {'%', k_hex[byte >> 4], k_hex[byte & 0xF]};
+        out.append(escape, 3);
+        run = i + 1;
     }
+    out.append(text, run, text.size() - run);
 }
 
 std::string percent_encode(std::string_view text, EncodeSet set) {

@@ -54,12 +54,12 @@ std::vector<std::string_view> split_on_dots(std::string_view input) {
 }
 
 bool ends_in_a_number(std::string_view input) {
-    std::vector<std::string_view> parts = split_on_dots(input);
-    if (parts.back().empty()) {
-        if (parts.size() == 1) return false;
-        parts.pop_back();
+    if (input.ends_with('.')) {
+        input.remove_suffix(1);
+        if (input.empty()) return false;
     }
-    const std::string_view last = parts.back();
+    const auto dot = input.rfind('.');
+    const std::string_view last = dot == std::string_view::npos ? input : input.substr(dot + 1);
     if (!last.empty() && last.find_first_not_of("0123456789") == std::string_view::npos) return true;
     return parse_ipv4_number(last).has_value();
 }
@@ -213,19 +213,19 @@ std::string serialize_ipv6(const std::array<std::uint16_t, 8>& address) {
 
 // UTS #46 ToASCII with the URL standard's flags. Plain ASCII labels only need lower-casing (with STD3 rules off
 // every ASCII character maps to itself or its lower case), which keeps the common case off libidn2.
-std::expected<std::string, UrlError> domain_to_ascii(const std::string& domain) {
+std::expected<std::string, UrlError> domain_to_ascii(std::string domain) {
     bool ascii = true;
     for (char c : domain) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
-    std::string lowered;
-    lowered.reserve(domain.size());
-    for (char c : domain) lowered.push_back(ascii_lower(c));
-    const bool has_punycode = lowered.starts_with("xn--") || lowered.find(".xn--") != std::string::npos;
-    if (ascii && !has_punycode) {
-        if (lowered.empty()) return std::unexpected(UrlError::domain_to_ascii);
-        return lowered;
+    if (ascii) {
+        for (char& c : domain) c = ascii_lower(c);
+        const bool has_punycode = domain.starts_with("xn--") || domain.find(".xn--") != std::string::npos;
+        if (!has_punycode) {
+            if (domain.empty()) return std::unexpected(UrlError::domain_to_ascii);
+            return domain;
+        }
     }
     char* output = nullptr;
-    const int rc = idn2_to_ascii_8z(ascii ? lowered.c_str() : domain.c_str(), &output,
+    const int rc = idn2_to_ascii_8z(domain.c_str(), &output,
                                     IDN2_NFC_INPUT | IDN2_NONTRANSITIONAL);
     if (rc != IDN2_OK || output == nullptr) {
         if (output != nullptr) idn2_free(output);
@@ -265,8 +265,9 @@ std::expected<std::string, UrlError> parse_host(std::string_view input, bool is_
         }
         return percent_encode(input, EncodeSet::c0_control);
     }
-    const std::string domain = to_well_formed_utf8(percent_decode(input));
-    auto ascii_domain = domain_to_ascii(domain);
+    bool plain = true;
+    for (char c : input) plain = plain && c != '%' && static_cast<unsigned char>(c) < 0x80;
+    auto ascii_domain = domain_to_ascii(plain ? std::string(input) : to_well_formed_utf8(percent_decode(input)));
     if (!ascii_domain) return ascii_domain;
     for (char c : *ascii_domain) {
         if (is_forbidden_domain_code_point(static_cast<unsigned char>(c))) {

@@ -41,20 +41,25 @@ bool is_double_dot(std::string_view s) {
 
 // Tabs and newlines are removed anywhere and C0 controls and spaces are trimmed at both ends; ill-formed UTF-8
 // becomes U+FFFD. Most inputs need none of this, so the copy is made only when something changes.
-std::string clean_input(std::string_view input, bool trim) {
+std::string_view clean_input(std::string_view input, bool trim, std::string& out) {
     if (trim) {
         while (!input.empty() && static_cast<unsigned char>(input.front()) <= 0x20) input.remove_prefix(1);
         while (!input.empty() && static_cast<unsigned char>(input.back()) <= 0x20) input.remove_suffix(1);
     }
-    std::string out;
-    out.reserve(input.size());
     bool non_ascii = false;
+    bool has_breaks = false;
+    for (char c : input) {
+        non_ascii = non_ascii || static_cast<unsigned char>(c) >= 0x80;
+        has_breaks = has_breaks || c == '\t' || c == '\n' || c == '\r';
+    }
+    if (!non_ascii && !has_breaks) return input;
+    out.reserve(input.size());
     for (char c : input) {
         if (c == '\t' || c == '\n' || c == '\r') continue;
-        non_ascii = non_ascii || static_cast<unsigned char>(c) >= 0x80;
         out.push_back(c);
     }
-    return non_ascii ? to_well_formed_utf8(out) : out;
+    if (non_ascii) out = to_well_formed_utf8(out);
+    return out;
 }
 
 // The length of the UTF-8 sequence that starts with `lead`; the input is well formed at this point.
@@ -90,7 +95,8 @@ void shorten_path(Url& url, std::vector<std::string>& path) {
 
 std::expected<void, UrlError> UrlParser::run(std::string_view raw_input, const Url* base, Url& url,
                                              std::optional<UrlState> state_override) {
-    const std::string input = clean_input(raw_input, !state_override.has_value());
+    std::string cleaned;
+    const std::string_view input = clean_input(raw_input, !state_override.has_value(), cleaned);
     UrlState state = state_override.value_or(UrlState::scheme_start);
     std::string buffer;
     bool at_sign_seen = false;
@@ -100,6 +106,12 @@ std::expected<void, UrlError> UrlParser::run(std::string_view raw_input, const U
     auto at = [&](std::size_t i) -> int { return i < size ? static_cast<unsigned char>(input[i]) : k_eof; };
     auto remaining = [&](std::size_t i) { return i + 1 <= size ? std::string_view(input).substr(i + 1) : std::string_view(); };
 
+    // Whether the scheme is special is asked at almost every code point, so it is kept beside the scheme.
+    bool special = is_special_scheme(url.m_scheme);
+    auto set_scheme = [&](std::string scheme) {
+        url.m_scheme = std::move(scheme);
+        special = is_special_scheme(url.m_scheme);
+    };
     auto begin_query = [&] {
         url.m_query = std::string();
         state = UrlState::query;
@@ -113,7 +125,6 @@ std::expected<void, UrlError> UrlParser::run(std::string_view raw_input, const U
     for (std::ptrdiff_t p = 0;; ++p) {
         const auto up = static_cast<std::size_t>(p);
         const int c = p < 0 ? k_eof : at(up);
-        const bool special = is_special_scheme(url.m_scheme);
         switch (state) {
             case UrlState::scheme_start:
                 if (c != k_eof && is_ascii_alpha(c)) {
@@ -135,7 +146,7 @@ std::expected<void, UrlError> UrlParser::run(std::string_view raw_input, const U
                         if ((!url.m_username.empty() || !url.m_password.empty() || url.m_port) && buffer == "file") return {};
                         if (url.m_scheme == "file" && url.m_host && url.m_host->empty()) return {};
                     }
-                    url.m_scheme = buffer;
+                    set_scheme(buffer);
                     if (state_override) {
                         if (url.m_port && url.m_port == default_port(url.m_scheme)) url.m_port.reset();
                         return {};
@@ -143,9 +154,9 @@ std::expected<void, UrlError> UrlParser::run(std::string_view raw_input, const U
                     buffer.clear();
                     if (url.m_scheme == "file") {
                         state = UrlState::file;
-                    } else if (is_special_scheme(url.m_scheme) && base && base->m_scheme == url.m_scheme) {
+                    } else if (special && base && base->m_scheme == url.m_scheme) {
                         state = UrlState::special_relative_or_authority;
-                    } else if (is_special_scheme(url.m_scheme)) {
+                    } else if (special) {
                         state = UrlState::special_authority_slashes;
                     } else if (remaining(up).starts_with('/')) {
                         state = UrlState::path_or_authority;
@@ -166,7 +177,7 @@ std::expected<void, UrlError> UrlParser::run(std::string_view raw_input, const U
                 if (base == nullptr || (base->m_opaque_path && c != '#')) {
                     return std::unexpected(UrlError::missing_scheme_non_relative_url);
                 } else if (base->m_opaque_path && c == '#') {
-                    url.m_scheme = base->m_scheme;
+                    set_scheme(base->m_scheme);
                     url.m_opaque_path = base->m_opaque_path;
                     url.m_query = base->m_query;
                     begin_fragment();
@@ -196,8 +207,8 @@ std::expected<void, UrlError> UrlParser::run(std::string_view raw_input, const U
                 }
                 break;
             case UrlState::relative:
-                url.m_scheme = base->m_scheme;
-                if (c == '/' || (is_special_scheme(url.m_scheme) && c == '\\')) {
+                set_scheme(base->m_scheme);
+                if (c == '/' || (special && c == '\\')) {
                     state = UrlState::relative_slash;
                 } else {
                     url.m_username = base->m_username;
@@ -265,7 +276,10 @@ std::expected<void, UrlError> UrlParser::run(std::string_view raw_input, const U
                     buffer.clear();
                     state = UrlState::host;
                 } else {
-                    buffer.push_back(static_cast<char>(c));
+                    const std::size_t end = input.find_first_of(special ? "@/?#\\" : "@/?#", up);
+                    const std::size_t stop = end == std::string_view::npos ? size : end;
+                    buffer.append(input.substr(up, stop - up));
+                    p = static_cast<std::ptrdiff_t>(stop) - 1;
                 }
                 break;
             case UrlState::host:
@@ -297,7 +311,10 @@ std::expected<void, UrlError> UrlParser::run(std::string_view raw_input, const U
                 } else {
                     if (c == '[') inside_brackets = true;
                     if (c == ']') inside_brackets = false;
-                    buffer.push_back(static_cast<char>(c));
+                    const std::size_t end = input.find_first_of(special ? ":/?#[]\\" : ":/?#[]", up + 1);
+                    const std::size_t stop = end == std::string_view::npos ? size : end;
+                    buffer.append(input.substr(up, stop - up));
+                    p = static_cast<std::ptrdiff_t>(stop) - 1;
                 }
                 break;
             case UrlState::port:
@@ -326,7 +343,7 @@ std::expected<void, UrlError> UrlParser::run(std::string_view raw_input, const U
                 }
                 break;
             case UrlState::file:
-                url.m_scheme = "file";
+                if (url.m_scheme != "file") set_scheme("file");
                 url.m_host = std::string();
                 if (c == '/' || c == '\\') {
                     state = UrlState::file_slash;
@@ -404,7 +421,8 @@ std::expected<void, UrlError> UrlParser::run(std::string_view raw_input, const U
                     url.m_path.emplace_back();
                 }
                 break;
-            case UrlState::path:
+            case UrlState::path: {
+                const char* segment_ends = special ? (state_override ? "/\\" : "/\\?#") : (state_override ? "/" : "/?#");
                 if (c == k_eof || c == '/' || (special && c == '\\') || (!state_override && (c == '?' || c == '#'))) {
                     const bool slash = c == '/' || (special && c == '\\');
                     if (is_double_dot(buffer)) {
@@ -423,11 +441,15 @@ std::expected<void, UrlError> UrlParser::run(std::string_view raw_input, const U
                         begin_fragment();
                     }
                 } else {
-                    const std::size_t n = sequence_length(static_cast<unsigned char>(c));
-                    percent_encode_append(buffer, std::string_view(input).substr(up, n), EncodeSet::path);
-                    p += static_cast<std::ptrdiff_t>(n) - 1;
+                    // The rest of the segment is encoded in one go; the next code point that ends it is handled
+                    // by the branch above.
+                    const std::size_t end = input.find_first_of(segment_ends, up);
+                    const std::size_t stop = end == std::string::npos ? size : end;
+                    percent_encode_append(buffer, std::string_view(input).substr(up, stop - up), EncodeSet::path);
+                    p = static_cast<std::ptrdiff_t>(stop) - 1;
                 }
                 break;
+            }
             case UrlState::opaque_path:
                 if (c == '?') {
                     begin_query();
@@ -451,14 +473,17 @@ std::expected<void, UrlError> UrlParser::run(std::string_view raw_input, const U
                         begin_fragment();
                     }
                 } else {
-                    buffer.push_back(static_cast<char>(c));
+                    const std::size_t end = state_override ? std::string::npos : input.find('#', up);
+                    const std::size_t stop = end == std::string::npos ? size : end;
+                    buffer.append(input.substr(up, stop - up));
+                    p = static_cast<std::ptrdiff_t>(stop) - 1;
                 }
                 break;
             case UrlState::fragment:
                 if (c != k_eof) {
                     if (!url.m_fragment) url.m_fragment = std::string();
-                    const char ch = static_cast<char>(c);
-                    percent_encode_append(*url.m_fragment, std::string_view(&ch, 1), EncodeSet::fragment);
+                    percent_encode_append(*url.m_fragment, std::string_view(input).substr(up), EncodeSet::fragment);
+                    p = static_cast<std::ptrdiff_t>(size) - 1;
                 }
                 break;
         }

@@ -172,39 +172,45 @@ std::expected<UrlPattern, std::string> UrlPattern::parse(std::string_view constr
 
 namespace {
 
+// The URL's components in the form the pattern's components are compared with; the parsed URL owns the text.
 struct UrlValues {
-    std::array<std::string, k_count> values;
+    Url url;
+    std::string username, password, port, pathname;
+    std::array<std::string_view, k_count> values;
 };
 
-std::optional<UrlValues> url_values(std::string_view input) {
+// Fills `v` in place: its views point into its own strings, so it must not be moved afterwards.
+bool read_url_values(std::string_view input, UrlValues& v) {
     auto url = Url::parse(input);
-    if (!url) return std::nullopt;
-    UrlValues v;
-    v.values[k_protocol] = url->scheme();
-    v.values[k_username] = url->username();
-    v.values[k_password] = url->password();
-    v.values[k_hostname] = url->hostname();
-    v.values[k_port] = url->port();
-    v.values[k_pathname] = url->pathname();
-    v.values[k_search] = strip_prefix(url->search(), '?');
-    v.values[k_hash] = strip_prefix(url->hash(), '#');
-    return v;
+    if (!url) return false;
+    v.url = std::move(*url);
+    const Url& u = v.url;
+    v.username = u.username();
+    v.password = u.password();
+    v.port = u.port();
+    v.pathname = u.pathname();
+    auto view = [](const std::optional<std::string>& text) {
+        return text ? std::string_view(*text) : std::string_view();
+    };
+    v.values = {u.scheme(), v.username, v.password, view(u.serialized_host()), v.port,
+                v.pathname, view(u.query()), view(u.fragment())};
+    return true;
 }
 
 }  // namespace
 
 bool UrlPattern::test(std::string_view url) const {
-    const auto values = url_values(url);
-    if (!values) return false;
+    UrlValues values;
+    if (!read_url_values(url, values)) return false;
     for (std::size_t i = 0; i < k_count; ++i) {
-        if (!m_impl->components[i].matches(values->values[i])) return false;
+        if (!m_impl->components[i].matches(values.values[i])) return false;
     }
     return true;
 }
 
 std::optional<UrlPatternResult> UrlPattern::exec(std::string_view url) const {
-    const auto values = url_values(url);
-    if (!values) return std::nullopt;
+    UrlValues values;
+    if (!read_url_values(url, values)) return std::nullopt;
     UrlPatternResult result;
     std::array<UrlPatternComponentResult*, k_count> slots = {&result.protocol, &result.username, &result.password,
                                                              &result.hostname, &result.port, &result.pathname,
@@ -212,8 +218,8 @@ std::optional<UrlPatternResult> UrlPattern::exec(std::string_view url) const {
     std::vector<std::optional<std::string>> groups;
     for (std::size_t i = 0; i < k_count; ++i) {
         const Component& component = m_impl->components[i];
-        if (!component.exec(values->values[i], groups)) return std::nullopt;
-        slots[i]->input = values->values[i];
+        if (!component.exec(values.values[i], groups)) return std::nullopt;
+        slots[i]->input = std::string(values.values[i]);
         for (std::size_t k = 0; k < component.names().size(); ++k) slots[i]->groups[component.names()[k]] = groups[k];
     }
     return result;
