@@ -9,6 +9,14 @@ namespace lanternwell::web {
 
 std::expected<std::string, UrlError> UrlParser::canonical_protocol(std::string_view value) {
     if (value.empty()) return std::string();
+    // A plain scheme only needs lower-casing; anything else goes through the parser to be judged.
+    bool plain = is_ascii_alpha(value[0]);
+    for (char c : value) plain = plain && (is_ascii_alphanumeric(c) || c == '+' || c == '-' || c == '.');
+    if (plain) {
+        std::string scheme(value);
+        for (char& c : scheme) c = ascii_lower(c);
+        return scheme;
+    }
     Url url;
     auto result = run(std::string(value) + "://dummy.test", nullptr, url, std::nullopt);
     if (!result) return std::unexpected(result.error());

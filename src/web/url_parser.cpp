@@ -1,5 +1,6 @@
 #include "web/url_parser.hpp"
 
+#include <array>
 #include <cstdint>
 
 #include "web/url_encoding.hpp"
@@ -39,6 +40,31 @@ bool is_double_dot(std::string_view s) {
            equals_ignore_case(s, "%2e%2e");
 }
 
+// A set of bytes to scan for, tested by one look-up per byte.
+struct ByteSet {
+    std::array<bool, 256> has{};
+    constexpr explicit ByteSet(std::string_view bytes) {
+        for (char c : bytes) has[static_cast<unsigned char>(c)] = true;
+    }
+};
+
+// The offset of the first byte from `from` on that is in `set`, or the size of `text` if there is none.
+std::size_t find_any(std::string_view text, std::size_t from, const ByteSet& set) {
+    for (std::size_t i = from; i < text.size(); ++i) {
+        if (set.has[static_cast<unsigned char>(text[i])]) return i;
+    }
+    return text.size();
+}
+
+constexpr ByteSet k_authority_ends{"@/?#"};
+constexpr ByteSet k_special_authority_ends{"@/?#\\"};
+constexpr ByteSet k_host_ends{":/?#[]"};
+constexpr ByteSet k_special_host_ends{":/?#[]\\"};
+constexpr ByteSet k_segment_ends{"/?#"};
+constexpr ByteSet k_special_segment_ends{"/?#\\"};
+constexpr ByteSet k_override_segment_ends{"/"};
+constexpr ByteSet k_special_override_segment_ends{"/\\"};
+
 // Tabs and newlines are removed anywhere and C0 controls and spaces are trimmed at both ends; ill-formed UTF-8
 // becomes U+FFFD. Most inputs need none of this, so the copy is made only when something changes.
 std::string_view clean_input(std::string_view input, bool trim, std::string& out) {
@@ -46,13 +72,17 @@ std::string_view clean_input(std::string_view input, bool trim, std::string& out
         while (!input.empty() && static_cast<unsigned char>(input.front()) <= 0x20) input.remove_prefix(1);
         while (!input.empty() && static_cast<unsigned char>(input.back()) <= 0x20) input.remove_suffix(1);
     }
-    bool non_ascii = false;
-    bool has_breaks = false;
+    bool plain = true;
     for (char c : input) {
-        non_ascii = non_ascii || static_cast<unsigned char>(c) >= 0x80;
-        has_breaks = has_breaks || c == '\t' || c == '\n' || c == '\r';
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte >= 0x80) {
+            plain = false;
+            break;
+        }
     }
-    if (!non_ascii && !has_breaks) return input;
+    if (plain) return input;
+    bool non_ascii = false;
+    for (char c : input) non_ascii = non_ascii || static_cast<unsigned char>(c) >= 0x80;
     out.reserve(input.size());
     for (char c : input) {
         if (c == '\t' || c == '\n' || c == '\r') continue;
@@ -276,8 +306,7 @@ std::expected<void, UrlError> UrlParser::run(std::string_view raw_input, const U
                     buffer.clear();
                     state = UrlState::host;
                 } else {
-                    const std::size_t end = input.find_first_of(special ? "@/?#\\" : "@/?#", up);
-                    const std::size_t stop = end == std::string_view::npos ? size : end;
+                    const std::size_t stop = find_any(input, up, special ? k_special_authority_ends : k_authority_ends);
                     buffer.append(input.substr(up, stop - up));
                     p = static_cast<std::ptrdiff_t>(stop) - 1;
                 }
@@ -311,8 +340,7 @@ std::expected<void, UrlError> UrlParser::run(std::string_view raw_input, const U
                 } else {
                     if (c == '[') inside_brackets = true;
                     if (c == ']') inside_brackets = false;
-                    const std::size_t end = input.find_first_of(special ? ":/?#[]\\" : ":/?#[]", up + 1);
-                    const std::size_t stop = end == std::string_view::npos ? size : end;
+                    const std::size_t stop = find_any(input, up + 1, special ? k_special_host_ends : k_host_ends);
                     buffer.append(input.substr(up, stop - up));
                     p = static_cast<std::ptrdiff_t>(stop) - 1;
                 }
@@ -422,7 +450,8 @@ std::expected<void, UrlError> UrlParser::run(std::string_view raw_input, const U
                 }
                 break;
             case UrlState::path: {
-                const char* segment_ends = special ? (state_override ? "/\\" : "/\\?#") : (state_override ? "/" : "/?#");
+                const ByteSet& segment_ends = special ? (state_override ? k_special_override_segment_ends : k_special_segment_ends)
+                                                      : (state_override ? k_override_segment_ends : k_segment_ends);
                 if (c == k_eof || c == '/' || (special && c == '\\') || (!state_override && (c == '?' || c == '#'))) {
                     const bool slash = c == '/' || (special && c == '\\');
                     if (is_double_dot(buffer)) {
@@ -443,8 +472,7 @@ std::expected<void, UrlError> UrlParser::run(std::string_view raw_input, const U
                 } else {
                     // The rest of the segment is encoded in one go; the next code point that ends it is handled
                     // by the branch above.
-                    const std::size_t end = input.find_first_of(segment_ends, up);
-                    const std::size_t stop = end == std::string::npos ? size : end;
+                    const std::size_t stop = find_any(input, up, segment_ends);
                     percent_encode_append(buffer, std::string_view(input).substr(up, stop - up), EncodeSet::path);
                     p = static_cast<std::ptrdiff_t>(stop) - 1;
                 }

@@ -20,6 +20,7 @@ struct Matcher {
     std::string_view input;
     const std::vector<Part>& parts;
     const std::vector<std::size_t>& capture_of_part;
+    const std::vector<std::size_t>& min_tail;
     char delimiter;
     std::size_t* begins;
     std::size_t* ends;
@@ -34,16 +35,25 @@ struct Matcher {
 
     // Calls `next` with every end of one match of the part's value at `pos`, in the order in which the
     // generated expression would try them: lazy segment wildcards shortest first, full wildcards longest first.
+    // The furthest a value of part `i` may reach while leaving room for what the parts after it need at least.
+    std::size_t value_limit(std::size_t i, std::size_t reserved) const {
+        const std::size_t needed = min_tail[i + 1] + reserved;
+        return needed > input.size() ? 0 : input.size() - needed;
+    }
+
+    // Calls `next` with every end of one match of the part's value at `pos`, in the order in which the
+    // generated expression would try them: lazy segment wildcards shortest first, full wildcards longest first.
     template <typename Next>
-    bool each_value_end(const Part& part, std::size_t pos, Next&& next) const {
-        if (part.type == PartType::segment_wildcard) {
-            for (std::size_t e = pos + 1; e <= input.size(); ++e) {
+    bool each_value_end(std::size_t i, std::size_t pos, std::size_t limit, Next&& next) const {
+        if (parts[i].type == PartType::segment_wildcard) {
+            for (std::size_t e = pos + 1; e <= limit; ++e) {
                 if (delimiter != 0 && input[e - 1] == delimiter) return false;
                 if (next(e)) return true;
             }
             return false;
         }
-        for (std::size_t e = input.size() + 1; e-- > pos;) {
+        if (limit < pos) return false;
+        for (std::size_t e = limit + 1; e-- > pos;) {
             if (next(e)) return true;
         }
         return false;
@@ -56,9 +66,8 @@ struct Matcher {
     }
 
     bool group_repeat(std::size_t i, std::size_t start, std::size_t pos, int count, int min) const {
-        const Part& part = parts[i];
         // An iteration that matches nothing ends the repetition once the required iterations are done.
-        if (each_value_end(part, pos, [&](std::size_t e) {
+        if (each_value_end(i, pos, value_limit(i, 0), [&](std::size_t e) {
                 return !(e == pos && count >= min) && group_repeat(i, start, e, count + 1, min);
             })) {
             return true;
@@ -72,7 +81,8 @@ struct Matcher {
         const Part& part = parts[i];
         const std::size_t gap = part.suffix.size() + part.prefix.size();
         if (at(pos, part.suffix) && at(pos + part.suffix.size(), part.prefix) &&
-            each_value_end(part, pos + gap, [&](std::size_t e) { return affixed_repeat(i, start, e); })) {
+            each_value_end(i, pos + gap, value_limit(i, part.suffix.size()),
+                           [&](std::size_t e) { return affixed_repeat(i, start, e); })) {
             return true;
         }
         if (!at(pos, part.suffix)) return false;
@@ -84,7 +94,7 @@ struct Matcher {
         const Part& part = parts[i];
         if (!at(pos, part.prefix)) return false;
         const std::size_t start = pos + part.prefix.size();
-        return each_value_end(part, start, [&](std::size_t e) {
+        return each_value_end(i, start, value_limit(i, part.suffix.size()), [&](std::size_t e) {
             if (!at(e, part.suffix)) return false;
             const std::size_t after = e + part.suffix.size();
             if (reject_empty && after == pos) return false;
@@ -119,7 +129,7 @@ struct Matcher {
             case PartModifier::one_or_more: {
                 if (!affixed) return group_repeat(i, pos, pos, 0, part.modifier == PartModifier::one_or_more ? 1 : 0);
                 const bool entered = at(pos, part.prefix) &&
-                    each_value_end(part, pos + part.prefix.size(), [&](std::size_t e) {
+                    each_value_end(i, pos + part.prefix.size(), value_limit(i, part.suffix.size()), [&](std::size_t e) {
                         return affixed_repeat(i, pos + part.prefix.size(), e);
                     });
                 return entered || (part.modifier == PartModifier::zero_or_more && skip(i, pos));
@@ -133,8 +143,21 @@ struct Matcher {
 
 Component Component::compile(std::string_view input, const EncodingCallback& encode, const Options& options) {
     Component component;
-    component.m_parts = parse_pattern_string(input, options, encode);
     component.m_options = options;
+    if (input == "*") {
+        // Most components of a pattern are a lone wildcard; it needs neither parsing nor canonicalization.
+        Part part;
+        part.type = PartType::full_wildcard;
+        part.name = "0";
+        component.m_parts.push_back(std::move(part));
+        component.m_pattern_string = "*";
+        component.m_names = {"0"};
+        component.m_capture_of_part = {0};
+        component.m_min_tail = {0, 0};
+        component.m_matches_everything = true;
+        return component;
+    }
+    component.m_parts = parse_pattern_string(input, options, encode);
     component.m_pattern_string = generate_pattern_string(component.m_parts, options);
     bool has_regexp = false;
     component.m_capture_of_part.assign(component.m_parts.size(), k_unset);
@@ -154,6 +177,17 @@ Component Component::compile(std::string_view input, const EncodingCallback& enc
         }
     }
     const auto& parts = component.m_parts;
+    component.m_min_tail.assign(parts.size() + 1, 0);
+    for (std::size_t i = parts.size(); i-- > 0;) {
+        const Part& part = parts[i];
+        std::size_t least = 0;
+        const bool required = part.modifier == PartModifier::none || part.modifier == PartModifier::one_or_more;
+        if (required) {
+            least = part.prefix.size() + part.suffix.size() +
+                    (part.type == PartType::fixed_text ? part.value.size() : part.type == PartType::segment_wildcard ? 1 : 0);
+        }
+        component.m_min_tail[i] = component.m_min_tail[i + 1] + least;
+    }
     component.m_matches_everything = parts.size() == 1 && parts[0].type == PartType::full_wildcard &&
                                      parts[0].prefix.empty() && parts[0].suffix.empty() &&
                                      parts[0].modifier == PartModifier::none;
@@ -163,7 +197,7 @@ Component Component::compile(std::string_view input, const EncodingCallback& enc
 bool Component::match_parts(std::string_view value, std::vector<Span>* captures) const {
     std::vector<std::size_t> begins(captures ? m_names.size() : 0, k_unset);
     std::vector<std::size_t> ends(captures ? m_names.size() : 0, k_unset);
-    Matcher matcher{value, m_parts, m_capture_of_part, m_options.delimiter,
+    Matcher matcher{value, m_parts, m_capture_of_part, m_min_tail, m_options.delimiter,
                     captures ? begins.data() : nullptr, captures ? ends.data() : nullptr};
     if (!matcher.match(0, 0)) return false;
     if (captures) {

@@ -38,6 +38,7 @@ private:
     std::string m_pattern_string;
     std::vector<std::string> m_names;
     std::vector<std::size_t> m_capture_of_part;  // capture slot of each group part
+    std::vector<std::size_t> m_min_tail;         // the least text parts i.. need, to prune hopeless tries
     bool m_matches_everything = false;
     std::shared_ptr<const std::regex> m_regex;
 };

@@ -57,7 +57,7 @@ public:
             const Token* name_token = try_consume(TokenType::name);
             const Token* regexp_or_wildcard = try_consume_regexp_or_wildcard(name_token);
             if (name_token || regexp_or_wildcard) {
-                std::string prefix = char_token ? char_token->value : std::string();
+                std::string prefix = char_token ? std::string(char_token->value) : std::string();
                 if (!prefix.empty() && !(prefix.size() == 1 && prefix[0] == m_options.prefix)) {
                     m_pending += prefix;
                     prefix.clear();
@@ -109,7 +109,7 @@ private:
         if (!try_consume(type)) {
             const Token& at = m_tokens[std::min(m_index, m_tokens.size() - 1)];
             throw PatternError(type == TokenType::close ? "unbalanced '{' in pattern" :
-                               "unexpected '" + at.value + "' at position " + std::to_string(at.index) + " in pattern");
+                               "unexpected '" + std::string(at.value) + "' at position " + std::to_string(at.index) + " in pattern");
         }
     }
 
@@ -155,7 +155,7 @@ private:
         std::string regexp_value;
         if (!regexp_or_wildcard) regexp_value = m_segment_wildcard;
         else if (regexp_or_wildcard->type == TokenType::asterisk) regexp_value = k_full_wildcard;
-        else regexp_value = regexp_or_wildcard->value;
+        else regexp_value = std::string(regexp_or_wildcard->value);
         Part part;
         part.type = PartType::regexp;
         if (regexp_value == m_segment_wildcard) {
@@ -166,7 +166,7 @@ private:
             regexp_value.clear();
         }
         part.value = std::move(regexp_value);
-        if (name_token) part.name = name_token->value;
+        if (name_token) part.name = std::string(name_token->value);
         else part.name = std::to_string(m_next_numeric_name++);
         for (const Part& existing : m_parts) {
             if (existing.name == part.name) throw PatternError("duplicate group name '" + part.name + "' in pattern");

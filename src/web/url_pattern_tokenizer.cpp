@@ -18,6 +18,7 @@ public:
     Tokenizer(std::string_view input, TokenizePolicy policy) : m_input(input), m_policy(policy) {}
 
     std::vector<Token> run() {
+        m_tokens.reserve(m_input.size() + 1);
         while (m_index < m_input.size()) {
             seek(m_index);
             next();
@@ -46,7 +47,7 @@ public:
                 add(TokenType::character);
             }
         }
-        m_tokens.push_back({TokenType::end, m_index, std::string()});
+        m_tokens.push_back({TokenType::end, m_index, std::string_view()});
         return std::move(m_tokens);
     }
 
@@ -60,7 +61,7 @@ private:
     }
 
     void add(TokenType type, std::size_t next_position, std::size_t value_position, std::size_t value_length) {
-        m_tokens.push_back({type, m_index, std::string(m_input.substr(value_position, value_length))});
+        m_tokens.push_back({type, m_index, m_input.substr(value_position, value_length)});
         m_index = next_position;
     }
 

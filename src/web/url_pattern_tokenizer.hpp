@@ -18,8 +18,8 @@ enum class TokenType { open, close, regexp, name, character, escaped_character, 
 
 struct Token {
     TokenType type;
-    std::size_t index;  // byte offset of the token in the pattern text
-    std::string value;
+    std::size_t index;       // byte offset of the token in the pattern text
+    std::string_view value;  // a view of the pattern text, which outlives its tokens
 };
 
 enum class TokenizePolicy { strict, lenient };
