@@ -5,6 +5,20 @@
 import { appendFileSync } from "node:fs";
 
 const start = process.argv[2];
+const log = (entry) => {
+  if (process.env.LW_OIDC_BROWSER_LOG) appendFileSync(process.env.LW_OIDC_BROWSER_LOG, JSON.stringify(entry) + "\n");
+};
+
+// With LW_OIDC_FORGE set, a forged redirect with a wrong state reaches the listener first, as another page
+// on this machine could send one.
+if (process.env.LW_OIDC_FORGE) {
+  const forged = new URL(new URL(start).searchParams.get("redirect_uri"));
+  forged.searchParams.set("code", "forged-code");
+  forged.searchParams.set("state", "forged-state");
+  const response = await fetch(forged);
+  log({ url: forged.href, status: response.status, forged: true });
+}
+
 let outcome;
 try {
   const response = await fetch(start, { redirect: "follow" });
@@ -12,6 +26,4 @@ try {
 } catch (error) {
   outcome = { url: start, error: String(error) };
 }
-if (process.env.LW_OIDC_BROWSER_LOG) {
-  appendFileSync(process.env.LW_OIDC_BROWSER_LOG, JSON.stringify(outcome) + "\n");
-}
+log(outcome);

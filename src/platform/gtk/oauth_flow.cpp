@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <memory>
+#include <optional>
 
 #include <gio/gio.h>
 #include <libsoup/soup.h>
@@ -56,6 +57,7 @@ public:
     SignInFlow& operator=(const SignInFlow&) = delete;
 
     ~SignInFlow() {
+        answer_page();
         g_cancellable_cancel(m_cancellable.get());
         drop_source(m_timeout);
         drop_source(m_linger);
@@ -226,18 +228,16 @@ private:
         finish(std::move(*record));
     }
 
+    // Ends the flow. The browser's held request gets its page first and the page call is answered once that
+    // page has gone out, so the learner sees the outcome in the browser by the time the app acts on it.
     void finish(Result<nlohmann::json> outcome) {
         if (m_finished) return;
         m_finished = true;
         drop_source(m_timeout);
         const bool ok = outcome.has_value();
-        if (ok) {
-            m_respond.resolve(std::move(*outcome));
-        } else {
-            m_respond.reject(outcome.error().message);
-        }
+        m_outcome = std::move(outcome);
         if (!m_held) {
-            g_main_loop_quit(m_loop);
+            answer_page();
             return;
         }
         answer_browser(m_held.get(), ok ? SOUP_STATUS_OK : SOUP_STATUS_BAD_REQUEST,
@@ -250,23 +250,34 @@ private:
         g_source_attach(m_linger, m_context);
     }
 
+    // Answers the page call with the outcome, once, and lets the worker end.
+    void answer_page() {
+        if (m_outcome) {
+            if (*m_outcome) {
+                m_respond.resolve(std::move(**m_outcome));
+            } else {
+                m_respond.reject(m_outcome->error().message);
+            }
+            m_outcome.reset();
+        }
+        g_main_loop_quit(m_loop);
+    }
+
     static gboolean on_timeout(gpointer self) {
         auto* flow = static_cast<SignInFlow*>(self);
         try {
             flow->finish(fail("Sign-in timed out: the browser did not come back within " +
                               std::to_string(SIGN_IN_TIMEOUT.count() / 60) + " minutes"));
         } catch (const std::exception&) {
-            g_main_loop_quit(flow->m_loop);
+            flow->answer_page();
         }
         return G_SOURCE_REMOVE;
     }
 
-    static void on_browser_done(SoupServerMessage*, gpointer self) {
-        g_main_loop_quit(static_cast<SignInFlow*>(self)->m_loop);
-    }
+    static void on_browser_done(SoupServerMessage*, gpointer self) { static_cast<SignInFlow*>(self)->answer_page(); }
 
     static gboolean on_linger_over(gpointer self) {
-        g_main_loop_quit(static_cast<SignInFlow*>(self)->m_loop);
+        static_cast<SignInFlow*>(self)->answer_page();
         return G_SOURCE_CONTINUE;
     }
 
@@ -287,6 +298,7 @@ private:
     GObjectPtr<SoupServer> m_server;
     GObjectPtr<SoupServerMessage> m_held;
     gulong m_finished_handler = 0;
+    std::optional<Result<nlohmann::json>> m_outcome;
     GSource* m_timeout = nullptr;
     GSource* m_linger = nullptr;
     std::string m_verifier;
