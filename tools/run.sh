@@ -17,7 +17,7 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   use_xvfb=1
 fi
 
-extra=(python3)
+extra=(python3 dbus)
 [ "$use_xvfb" = 1 ] && extra+=(xvfb xauth imagemagick)
 tools/deps.sh --run-only "${extra[@]}"
 
@@ -30,9 +30,10 @@ cmake --build "$build" --target lanternwell
 work=$(mktemp -d)
 server_pid=""
 xvfb_pid=""
+bus_pid=""
 shell_pid=""
 cleanup() {
-  for pid in "$shell_pid" "$server_pid" "$xvfb_pid"; do
+  for pid in "$shell_pid" "$bus_pid" "$server_pid" "$xvfb_pid"; do
     if [ -n "$pid" ]; then
       kill "$pid" 2>/dev/null || true
       wait "$pid" 2>/dev/null || true
@@ -56,6 +57,20 @@ grep -q "Serving HTTP" "$work/server.out" || {
   echo "cannot serve demo/ on 127.0.0.1:$port (is the port in use?)" >&2
   exit 1
 }
+
+# The shell's tray icon needs a session bus; a machine without one (a server, a container) gets a private bus
+# for as long as the shell runs.
+if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ] && [ ! -S "${XDG_RUNTIME_DIR:-/nonexistent}/bus" ]; then
+  dbus-daemon --session --nofork --nopidfile --print-address=3 3>"$work/bus" 2>"$work/bus.log" &
+  bus_pid=$!
+  for _ in $(seq 50); do
+    [ -s "$work/bus" ] && break
+    sleep 0.1
+  done
+  [ -s "$work/bus" ] || { cat "$work/bus.log" >&2; echo "cannot start a session bus" >&2; exit 1; }
+  DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$work/bus")
+  export DBUS_SESSION_BUS_ADDRESS
+fi
 
 if [ "$use_xvfb" = 0 ]; then
   echo "Serving demo/ on http://localhost:$port; quit the shell from its tray menu to stop."
