@@ -241,13 +241,15 @@ std::expected<std::string, UrlError> domain_to_ascii(std::string domain) {
 }  // namespace
 
 bool is_forbidden_host_code_point(unsigned char c) {
-    switch (c) {
-        case 0x00: case '\t': case '\n': case '\r': case ' ': case '#': case '/': case ':': case '<': case '>':
-        case '?': case '@': case '[': case '\\': case ']': case '^': case '|':
-            return true;
-        default:
-            return false;
-    }
+    static constexpr auto k_table = [] {
+        std::array<bool, 256> table{};
+        for (unsigned char f : {0x00, 0x09, 0x0A, 0x0D, 0x20, 0x23, 0x2F, 0x3A, 0x3C, 0x3E, 0x3F, 0x40, 0x5B, 0x5C,
+                                0x5D, 0x5E, 0x7C}) {
+            table[f] = true;
+        }
+        return table;
+    }();
+    return k_table[c];
 }
 
 std::expected<std::string, UrlError> parse_host(std::string_view input, bool is_opaque) {
@@ -265,9 +267,26 @@ std::expected<std::string, UrlError> parse_host(std::string_view input, bool is_
         }
         return percent_encode(input, EncodeSet::c0_control);
     }
-    bool plain = true;
-    for (char c : input) plain = plain && c != '%' && static_cast<unsigned char>(c) < 0x80;
-    auto ascii_domain = domain_to_ascii(plain ? std::string(input) : to_well_formed_utf8(percent_decode(input)));
+    // Most hosts are plain ASCII names: one pass lower-cases them and checks every byte, and only names with
+    // percent-escapes, non-ASCII text or punycode labels take the full way through IDNA.
+    std::string domain(input);
+    bool plain = !domain.empty();
+    bool forbidden = false;
+    for (char& c : domain) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte == '%' || byte >= 0x80) {
+            plain = false;
+            break;
+        }
+        forbidden = forbidden || is_forbidden_domain_code_point(byte);
+        c = ascii_lower(c);
+    }
+    if (plain && !domain.starts_with("xn--") && domain.find(".xn--") == std::string::npos) {
+        if (forbidden) return std::unexpected(UrlError::domain_invalid_code_point);
+        if (ends_in_a_number(domain)) return parse_ipv4(domain);
+        return domain;
+    }
+    auto ascii_domain = domain_to_ascii(plain ? std::move(domain) : to_well_formed_utf8(percent_decode(input)));
     if (!ascii_domain) return ascii_domain;
     for (char c : *ascii_domain) {
         if (is_forbidden_domain_code_point(static_cast<unsigned char>(c))) {

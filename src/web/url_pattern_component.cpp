@@ -143,41 +143,47 @@ struct Matcher {
 
 Component Component::compile(std::string_view input, const EncodingCallback& encode, const Options& options) {
     Component component;
-    component.m_options = options;
     if (input == "*") {
-        // Most components of a pattern are a lone wildcard; it needs neither parsing nor canonicalization.
-        Part part;
-        part.type = PartType::full_wildcard;
-        part.name = "0";
-        component.m_parts.push_back(std::move(part));
-        component.m_pattern_string = "*";
-        component.m_names = {"0"};
-        component.m_capture_of_part = {0};
-        component.m_min_tail = {0, 0};
-        component.m_matches_everything = true;
+        // Most components of a pattern are a lone wildcard; all of them share one compiled form.
+        static const std::shared_ptr<const Compiled> k_wildcard = [] {
+            auto compiled = std::make_shared<Compiled>();
+            Part part;
+            part.type = PartType::full_wildcard;
+            part.name = "0";
+            compiled->parts.push_back(std::move(part));
+            compiled->pattern_string = "*";
+            compiled->names = {"0"};
+            compiled->capture_of_part = {0};
+            compiled->min_tail = {0, 0};
+            compiled->matches_everything = true;
+            return compiled;
+        }();
+        component.m_compiled = k_wildcard;
         return component;
     }
-    component.m_parts = parse_pattern_string(input, options, encode);
-    component.m_pattern_string = generate_pattern_string(component.m_parts, options);
+    auto compiled = std::make_shared<Compiled>();
+    compiled->options = options;
+    compiled->parts = parse_pattern_string(input, options, encode);
+    compiled->pattern_string = generate_pattern_string(compiled->parts, options);
+    const auto& parts = compiled->parts;
     bool has_regexp = false;
-    component.m_capture_of_part.assign(component.m_parts.size(), k_unset);
-    for (std::size_t i = 0; i < component.m_parts.size(); ++i) {
-        const Part& part = component.m_parts[i];
+    compiled->capture_of_part.assign(parts.size(), k_unset);
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        const Part& part = parts[i];
         if (part.type == PartType::fixed_text) continue;
-        component.m_capture_of_part[i] = component.m_names.size();
-        component.m_names.push_back(part.name);
+        compiled->capture_of_part[i] = compiled->names.size();
+        compiled->names.push_back(part.name);
         has_regexp = has_regexp || part.type == PartType::regexp;
     }
     if (has_regexp) {
         try {
-            component.m_regex = std::make_shared<const std::regex>(
-                to_std_regex_dialect(generate_regexp(component.m_parts, options)), std::regex::ECMAScript);
+            compiled->regex = std::make_unique<const std::regex>(
+                to_std_regex_dialect(generate_regexp(parts, options)), std::regex::ECMAScript);
         } catch (const std::regex_error&) {
             throw PatternError("invalid regular expression in pattern '" + std::string(input) + "'");
         }
     }
-    const auto& parts = component.m_parts;
-    component.m_min_tail.assign(parts.size() + 1, 0);
+    compiled->min_tail.assign(parts.size() + 1, 0);
     for (std::size_t i = parts.size(); i-- > 0;) {
         const Part& part = parts[i];
         std::size_t least = 0;
@@ -186,39 +192,41 @@ Component Component::compile(std::string_view input, const EncodingCallback& enc
             least = part.prefix.size() + part.suffix.size() +
                     (part.type == PartType::fixed_text ? part.value.size() : part.type == PartType::segment_wildcard ? 1 : 0);
         }
-        component.m_min_tail[i] = component.m_min_tail[i + 1] + least;
+        compiled->min_tail[i] = compiled->min_tail[i + 1] + least;
     }
-    component.m_matches_everything = parts.size() == 1 && parts[0].type == PartType::full_wildcard &&
-                                     parts[0].prefix.empty() && parts[0].suffix.empty() &&
-                                     parts[0].modifier == PartModifier::none;
+    compiled->matches_everything = parts.size() == 1 && parts[0].type == PartType::full_wildcard &&
+                                   parts[0].prefix.empty() && parts[0].suffix.empty() &&
+                                   parts[0].modifier == PartModifier::none;
+    component.m_compiled = std::move(compiled);
     return component;
 }
 
 bool Component::match_parts(std::string_view value, std::vector<Span>* captures) const {
-    std::vector<std::size_t> begins(captures ? m_names.size() : 0, k_unset);
-    std::vector<std::size_t> ends(captures ? m_names.size() : 0, k_unset);
-    Matcher matcher{value, m_parts, m_capture_of_part, m_min_tail, m_options.delimiter,
+    const Compiled& c = *m_compiled;
+    std::vector<std::size_t> begins(captures ? c.names.size() : 0, k_unset);
+    std::vector<std::size_t> ends(captures ? c.names.size() : 0, k_unset);
+    Matcher matcher{value, c.parts, c.capture_of_part, c.min_tail, c.options.delimiter,
                     captures ? begins.data() : nullptr, captures ? ends.data() : nullptr};
     if (!matcher.match(0, 0)) return false;
     if (captures) {
         captures->clear();
-        for (std::size_t k = 0; k < m_names.size(); ++k) captures->push_back({begins[k], ends[k]});
+        for (std::size_t k = 0; k < c.names.size(); ++k) captures->push_back({begins[k], ends[k]});
     }
     return true;
 }
 
 bool Component::matches(std::string_view value) const {
-    if (m_matches_everything) return true;
-    if (m_regex) return std::regex_match(value.begin(), value.end(), *m_regex);
+    if (m_compiled->matches_everything) return true;
+    if (m_compiled->regex) return std::regex_match(value.begin(), value.end(), *m_compiled->regex);
     return match_parts(value, nullptr);
 }
 
 bool Component::exec(std::string_view value, std::vector<std::optional<std::string>>& groups) const {
     groups.clear();
-    if (m_regex) {
+    if (m_compiled->regex) {
         std::match_results<std::string_view::const_iterator> match;
-        if (!std::regex_match(value.begin(), value.end(), match, *m_regex)) return false;
-        for (std::size_t k = 0; k < m_names.size(); ++k) {
+        if (!std::regex_match(value.begin(), value.end(), match, *m_compiled->regex)) return false;
+        for (std::size_t k = 0; k < m_compiled->names.size(); ++k) {
             if (k + 1 < match.size() && match[k + 1].matched) groups.emplace_back(match[k + 1].str());
             else groups.emplace_back(std::nullopt);
         }

@@ -18,9 +18,9 @@ class Component {
 public:
     static Component compile(std::string_view input, const EncodingCallback& encode, const Options& options);
 
-    const std::string& pattern_string() const { return m_pattern_string; }
-    const std::vector<std::string>& names() const { return m_names; }
-    bool has_regexp_groups() const { return m_regex != nullptr; }
+    const std::string& pattern_string() const { return m_compiled->pattern_string; }
+    const std::vector<std::string>& names() const { return m_compiled->names; }
+    bool has_regexp_groups() const { return m_compiled->regex != nullptr; }
 
     bool matches(std::string_view value) const;
     // Fills one entry per name: the group's text, or nullopt when the group took no part in the match.
@@ -31,16 +31,20 @@ private:
         std::size_t begin;
         std::size_t end;
     };
+    // Immutable once compiled, so copies of a component (and of a pattern) share it.
+    struct Compiled {
+        std::vector<Part> parts;
+        Options options;
+        std::string pattern_string;
+        std::vector<std::string> names;
+        std::vector<std::size_t> capture_of_part;  // capture slot of each group part
+        std::vector<std::size_t> min_tail;         // the least text parts i.. need, to prune hopeless tries
+        bool matches_everything = false;
+        std::unique_ptr<const std::regex> regex;
+    };
     bool match_parts(std::string_view value, std::vector<Span>* captures) const;
 
-    std::vector<Part> m_parts;
-    Options m_options;
-    std::string m_pattern_string;
-    std::vector<std::string> m_names;
-    std::vector<std::size_t> m_capture_of_part;  // capture slot of each group part
-    std::vector<std::size_t> m_min_tail;         // the least text parts i.. need, to prune hopeless tries
-    bool m_matches_everything = false;
-    std::shared_ptr<const std::regex> m_regex;
+    std::shared_ptr<const Compiled> m_compiled;
 };
 
 // Whether a protocol component matches any special scheme; that decides how hostnames and paths are read.

@@ -151,8 +151,20 @@ private:
     }
 
     void compute_protocol_is_special() {
+        const std::string text = component_text();
+        // Plain scheme text is fixed text and matches a special scheme only by being one.
+        bool plain = !text.empty();
+        for (char c : text) {
+            plain = plain && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                              c == '+' || c == '-' || c == '.');
+        }
+        if (plain) {
+            auto scheme = UrlParser::canonical_protocol(text);
+            m_protocol_is_special = scheme && UrlParser::is_special_scheme(*scheme);
+            return;
+        }
         const Component protocol = Component::compile(
-            component_text(),
+            text,
             [](std::string_view value) {
                 auto canonical = UrlParser::canonical_protocol(value);
                 if (!canonical) throw PatternError("invalid protocol '" + std::string(value) + "' in pattern");

@@ -18,7 +18,8 @@ public:
     Tokenizer(std::string_view input, TokenizePolicy policy) : m_input(input), m_policy(policy) {}
 
     std::vector<Token> run() {
-        m_tokens.reserve(m_input.size() + 1);
+        // Every token takes at least one byte of input, so the list never grows past this.
+        m_tokens.resize(m_input.size() + 1);
         while (m_index < m_input.size()) {
             seek(m_index);
             next();
@@ -47,7 +48,8 @@ public:
                 add(TokenType::character);
             }
         }
-        m_tokens.push_back({TokenType::end, m_index, std::string_view()});
+        m_tokens[m_count++] = {TokenType::end, m_index, std::string_view()};
+        m_tokens.resize(m_count);
         return std::move(m_tokens);
     }
 
@@ -61,7 +63,7 @@ private:
     }
 
     void add(TokenType type, std::size_t next_position, std::size_t value_position, std::size_t value_length) {
-        m_tokens.push_back({type, m_index, m_input.substr(value_position, value_length)});
+        m_tokens[m_count++] = {type, m_index, m_input.substr(value_position, value_length)};
         m_index = next_position;
     }
 
@@ -163,6 +165,7 @@ private:
     std::string_view m_input;
     TokenizePolicy m_policy;
     std::vector<Token> m_tokens;
+    std::size_t m_count = 0;
     std::size_t m_index = 0;
     std::size_t m_next = 0;
     char32_t m_code_point = 0;

@@ -17,8 +17,8 @@ struct PatternError : std::runtime_error {
 enum class TokenType { open, close, regexp, name, character, escaped_character, other_modifier, asterisk, end, invalid_character };
 
 struct Token {
-    TokenType type;
-    std::size_t index;       // byte offset of the token in the pattern text
+    TokenType type = TokenType::end;
+    std::size_t index = 0;       // byte offset of the token in the pattern text
     std::string_view value;  // a view of the pattern text, which outlives its tokens
 };
 
