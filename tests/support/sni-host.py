@@ -1,0 +1,160 @@
+#!/usr/bin/python3
+"""A StatusNotifierWatcher and a tray host for the end-to-end tests, on the session bus of the environment.
+
+  sni-host.py watch                      own org.kde.StatusNotifierWatcher; print one JSON line per
+                                         registration ({"registered": service, "sender": unique name})
+  sni-host.py props SERVICE              print the item's properties as JSON
+  sni-host.py menu SERVICE               print the item's menu (GetLayout, GetGroupProperties, AboutToShow) as JSON
+  sni-host.py call SERVICE METHOD X Y    call Activate, ContextMenu or SecondaryActivate
+  sni-host.py click SERVICE ID [group]   send a dbusmenu "clicked" event, with Event or EventGroup
+"""
+import json
+import sys
+import time
+
+from gi.repository import Gio, GLib
+
+ITEM_PATH = "/StatusNotifierItem"
+ITEM_IFACE = "org.kde.StatusNotifierItem"
+MENU_IFACE = "com.canonical.dbusmenu"
+WATCHER_XML = """
+<node>
+  <interface name="org.kde.StatusNotifierWatcher">
+    <method name="RegisterStatusNotifierItem"><arg type="s" direction="in"/></method>
+    <method name="RegisterStatusNotifierHost"><arg type="s" direction="in"/></method>
+    <property name="RegisteredStatusNotifierItems" type="as" access="read"/>
+    <property name="IsStatusNotifierHostRegistered" type="b" access="read"/>
+    <property name="ProtocolVersion" type="i" access="read"/>
+  </interface>
+</node>"""
+
+
+def bus():
+    return Gio.bus_get_sync(Gio.BusType.SESSION, None)
+
+
+def call(connection, service, path, iface, method, args, reply_type):
+    return connection.call_sync(service, path, iface, method, args,
+                                GLib.VariantType(reply_type) if reply_type else None,
+                                Gio.DBusCallFlags.NONE, 5000, None)
+
+
+def watch():
+    connection = bus()
+    items = []
+
+    def on_call(conn, sender, path, iface, method, params, invocation):
+        if method == "RegisterStatusNotifierItem":
+            service = params.unpack()[0]
+            items.append(service)
+            print(json.dumps({"registered": service, "sender": sender}), flush=True)
+        invocation.return_value(None)
+
+    def on_get(conn, sender, path, iface, name):
+        if name == "RegisteredStatusNotifierItems":
+            return GLib.Variant("as", items)
+        if name == "IsStatusNotifierHostRegistered":
+            return GLib.Variant("b", True)
+        return GLib.Variant("i", 0)
+
+    node = Gio.DBusNodeInfo.new_for_xml(WATCHER_XML)
+    connection.register_object("/StatusNotifierWatcher", node.interfaces[0], on_call, on_get, None)
+    loop = GLib.MainLoop()
+
+    def acquired(*_):
+        print(json.dumps({"watching": True}), flush=True)
+
+    Gio.bus_own_name_on_connection(connection, "org.kde.StatusNotifierWatcher",
+                                   Gio.BusNameOwnerFlags.NONE, acquired, lambda *_: loop.quit())
+    loop.run()
+
+
+def props(service):
+    connection = bus()
+    reply = call(connection, service, ITEM_PATH, "org.freedesktop.DBus.Properties", "GetAll",
+                 GLib.Variant("(s)", (ITEM_IFACE,)), "(a{sv})")
+    values = reply.unpack()[0]
+    pixmaps = values.get("IconPixmap", [])
+    values["IconPixmap"] = [{"width": w, "height": h, "bytes": len(data), "first": list(data[:8])}
+                            for (w, h, data) in pixmaps]
+    tip = values.get("ToolTip")
+    if tip is not None:
+        values["ToolTip"] = {"icon": tip[0], "pixmaps": len(tip[1]), "title": tip[2], "text": tip[3]}
+    for key in ("OverlayIconPixmap", "AttentionIconPixmap"):
+        if key in values:
+            values[key] = len(values[key])
+    # Hosts also read the properties one at a time; each must answer.
+    for name in list(values):
+        call(connection, service, ITEM_PATH, "org.freedesktop.DBus.Properties", "Get",
+             GLib.Variant("(ss)", (ITEM_IFACE, name)), "(v)")
+    print(json.dumps(values))
+
+
+def menu_path(connection, service):
+    reply = call(connection, service, ITEM_PATH, "org.freedesktop.DBus.Properties", "Get",
+                 GLib.Variant("(ss)", (ITEM_IFACE, "Menu")), "(v)")
+    return reply.unpack()[0]
+
+
+def menu(service):
+    connection = bus()
+    path = menu_path(connection, service)
+    revision, layout = call(connection, service, path, MENU_IFACE, "GetLayout",
+                            GLib.Variant("(iias)", (0, -1, [])), "(u(ia{sv}av))").unpack()
+
+    def tree(node):
+        ident, properties, children = node
+        return {"id": ident, "properties": properties, "children": [tree(c) for c in children]}
+
+    group = call(connection, service, path, MENU_IFACE, "GetGroupProperties",
+                 GLib.Variant("(aias)", ([], [])), "(a(ia{sv}))").unpack()[0]
+    about = call(connection, service, path, MENU_IFACE, "AboutToShow", GLib.Variant("(i)", (0,)), "(b)").unpack()[0]
+    menu_props = call(connection, service, path, "org.freedesktop.DBus.Properties", "GetAll",
+                      GLib.Variant("(s)", (MENU_IFACE,)), "(a{sv})").unpack()[0]
+    print(json.dumps({"path": path, "revision": revision, "layout": tree(layout),
+                      "group": [{"id": i, "properties": p} for (i, p) in group],
+                      "aboutToShow": about, "properties": menu_props}))
+
+
+def activate(service, method, x, y):
+    call(bus(), service, ITEM_PATH, ITEM_IFACE, method, GLib.Variant("(ii)", (int(x), int(y))), None)
+    print(json.dumps({"called": method}))
+
+
+def click(service, ident, group=False):
+    connection = bus()
+    path = menu_path(connection, service)
+    stamp = int(time.time()) & 0xFFFFFFFF
+    data = GLib.Variant("i", 0)
+    if group:
+        errors = call(connection, service, path, MENU_IFACE, "EventGroup",
+                      GLib.Variant("(a(isvu))", ([(int(ident), "clicked", data, stamp)],)), "(ai)").unpack()[0]
+        print(json.dumps({"clicked": int(ident), "errors": errors}))
+    else:
+        call(connection, service, path, MENU_IFACE, "Event",
+             GLib.Variant("(isvu)", (int(ident), "clicked", data, stamp)), None)
+        print(json.dumps({"clicked": int(ident)}))
+
+
+def main(argv):
+    try:
+        if argv[1] == "watch":
+            watch()
+        elif argv[1] == "props":
+            props(argv[2])
+        elif argv[1] == "menu":
+            menu(argv[2])
+        elif argv[1] == "call":
+            activate(argv[2], argv[3], argv[4], argv[5])
+        elif argv[1] == "click":
+            click(argv[2], argv[3], len(argv) > 4 and argv[4] == "group")
+        else:
+            raise SystemExit(__doc__)
+    except GLib.Error as error:
+        print(json.dumps({"error": error.message}))
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
