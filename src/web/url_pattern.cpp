@@ -123,13 +123,18 @@ std::expected<UrlPattern, std::string> UrlPattern::parse(std::string_view constr
                                 &processed.port, &processed.pathname, &processed.search, &processed.hash}) {
             if (!*component) *component = "*";
         }
-        // Schemes are case-insensitive; without lower-casing, "HTTPS://h:443" would keep a port that no
-        // canonical URL ever has, and the pattern could match nothing.
+        // The default port is dropped by value: compared as raw text, "HTTPS://h:443" or "https://h:0443" would
+        // keep a port that no canonical URL ever has, and the pattern could match nothing.
         std::string scheme = *processed.protocol;
         for (char& ch : scheme) ch = (ch >= 'A' && ch <= 'Z') ? static_cast<char>(ch - 'A' + 'a') : ch;
         if (UrlParser::is_special_scheme(scheme)) {
             const auto default_port = UrlParser::default_port(scheme);
-            if (default_port && *processed.port == std::to_string(*default_port)) processed.port = "";
+            const std::string& port = *processed.port;
+            const auto digits = port.find_first_not_of('0');
+            if (default_port && !port.empty() && port.find_first_not_of("0123456789") == std::string::npos &&
+                digits != std::string::npos && port.substr(digits) == std::to_string(*default_port)) {
+                processed.port = "";
+            }
         }
 
         auto impl = std::make_unique<Impl>();

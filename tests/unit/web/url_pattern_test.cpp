@@ -104,6 +104,14 @@ TEST(UrlPatternParse, DefaultsAndGetters) {
     EXPECT_EQ(canonical->port(), "");
     EXPECT_EQ(canonical->pathname(), "/%7e%20a");
 
+    // The default port is recognised by value, whatever the case of the scheme or the leading zeros.
+    for (const char* text : {"HTTPS://h:443/*", "https://h:0443/*"}) {
+        auto p = UrlPattern::parse(text);
+        ASSERT_TRUE(p.has_value()) << text;
+        EXPECT_EQ(p->port(), "") << text;
+        EXPECT_TRUE(p->test("https://h/x")) << text;
+    }
+
     auto ipv6 = UrlPattern::parse("http://[\\:\\:1]:5173/*");
     ASSERT_TRUE(ipv6.has_value()) << ipv6.error();
     EXPECT_EQ(ipv6->hostname(), "[\\:\\:1]");
