@@ -16,6 +16,14 @@ std::string to_std_regex_dialect(std::string regexp) {
     return regexp;
 }
 
+// Repetitions recurse once per iteration; past this depth a match is given up (as no match) rather than
+// risking the stack on a hostile address.
+constexpr std::size_t k_max_depth = 4096;
+
+// What a remembered failure is of: a position in the part list, or a repetition inside a part (before or after
+// its required iteration).
+enum class Attempt : std::size_t { match, group_first, group_more, affixed, fixed_first, fixed_more, count };
+
 struct Matcher {
     std::string_view input;
     const std::vector<Part>& parts;
@@ -24,6 +32,29 @@ struct Matcher {
     char delimiter;
     std::size_t* begins;
     std::size_t* ends;
+    // Failures do not depend on how a position was reached, so remembering them keeps nested repetitions from
+    // retrying the same positions exponentially often. Null when the part list cannot backtrack that way.
+    std::vector<bool>* failed;
+    mutable std::size_t depth = 0;
+    mutable bool aborted = false;
+
+    std::size_t slot(Attempt attempt, std::size_t i, std::size_t pos) const {
+        return (static_cast<std::size_t>(attempt) * (parts.size() + 1) + i) * (input.size() + 1) + pos;
+    }
+
+    template <typename Try>
+    bool remembered(Attempt attempt, std::size_t i, std::size_t pos, Try&& attempt_it) const {
+        if (aborted) return false;
+        if (failed && (*failed)[slot(attempt, i, pos)]) return false;
+        if (++depth > k_max_depth) {
+            aborted = true;
+            return false;
+        }
+        const bool ok = attempt_it();
+        --depth;
+        if (!ok && failed && !aborted) (*failed)[slot(attempt, i, pos)] = true;
+        return ok;
+    }
 
     bool at(std::size_t pos, std::string_view text) const { return input.substr(pos).starts_with(text); }
 
@@ -60,34 +91,40 @@ struct Matcher {
     }
 
     bool fixed_repeat(std::size_t i, std::size_t pos, int count, int min) const {
-        const std::string& value = parts[i].value;
-        if (!value.empty() && at(pos, value) && fixed_repeat(i, pos + value.size(), count + 1, min)) return true;
-        return count >= min && match(i + 1, pos);
+        return remembered(count >= min ? Attempt::fixed_more : Attempt::fixed_first, i, pos, [&] {
+            const std::string& value = parts[i].value;
+            if (!value.empty() && at(pos, value) && fixed_repeat(i, pos + value.size(), count + 1, min)) return true;
+            return count >= min && match(i + 1, pos);
+        });
     }
 
     bool group_repeat(std::size_t i, std::size_t start, std::size_t pos, int count, int min) const {
-        // An iteration that matches nothing ends the repetition once the required iterations are done.
-        if (each_value_end(i, pos, value_limit(i, 0), [&](std::size_t e) {
-                return !(e == pos && count >= min) && group_repeat(i, start, e, count + 1, min);
-            })) {
-            return true;
-        }
-        if (count < min) return false;
-        capture(i, start, pos);
-        return match(i + 1, pos);
+        return remembered(count >= min ? Attempt::group_more : Attempt::group_first, i, pos, [&] {
+            // An iteration that matches nothing ends the repetition once the required iterations are done.
+            if (each_value_end(i, pos, value_limit(i, 0), [&](std::size_t e) {
+                    return !(e == pos && count >= min) && group_repeat(i, start, e, count + 1, min);
+                })) {
+                return true;
+            }
+            if (count < min) return false;
+            capture(i, start, pos);
+            return match(i + 1, pos);
+        });
     }
 
     bool affixed_repeat(std::size_t i, std::size_t start, std::size_t pos) const {
-        const Part& part = parts[i];
-        const std::size_t gap = part.suffix.size() + part.prefix.size();
-        if (at(pos, part.suffix) && at(pos + part.suffix.size(), part.prefix) &&
-            each_value_end(i, pos + gap, value_limit(i, part.suffix.size()),
-                           [&](std::size_t e) { return affixed_repeat(i, start, e); })) {
-            return true;
-        }
-        if (!at(pos, part.suffix)) return false;
-        capture(i, start, pos);
-        return match(i + 1, pos + part.suffix.size());
+        return remembered(Attempt::affixed, i, pos, [&] {
+            const Part& part = parts[i];
+            const std::size_t gap = part.suffix.size() + part.prefix.size();
+            if (at(pos, part.suffix) && at(pos + part.suffix.size(), part.prefix) &&
+                each_value_end(i, pos + gap, value_limit(i, part.suffix.size()),
+                               [&](std::size_t e) { return affixed_repeat(i, start, e); })) {
+                return true;
+            }
+            if (!at(pos, part.suffix)) return false;
+            capture(i, start, pos);
+            return match(i + 1, pos + part.suffix.size());
+        });
     }
 
     bool single(std::size_t i, std::size_t pos, bool reject_empty) const {
@@ -110,6 +147,10 @@ struct Matcher {
 
     bool match(std::size_t i, std::size_t pos) const {
         if (i == parts.size()) return pos == input.size();
+        return remembered(Attempt::match, i, pos, [&] { return match_part(i, pos); });
+    }
+
+    bool match_part(std::size_t i, std::size_t pos) const {
         const Part& part = parts[i];
         if (part.type == PartType::fixed_text) {
             switch (part.modifier) {
@@ -194,6 +235,13 @@ Component Component::compile(std::string_view input, const EncodingCallback& enc
         }
         compiled->min_tail[i] = compiled->min_tail[i + 1] + least;
     }
+    std::size_t open_parts = 0;
+    for (const Part& part : parts) {
+        const bool repeats = part.modifier == PartModifier::zero_or_more || part.modifier == PartModifier::one_or_more;
+        if (part.type != PartType::fixed_text) ++open_parts;
+        compiled->backtracks = compiled->backtracks || repeats;
+    }
+    compiled->backtracks = compiled->backtracks || open_parts > 1;
     compiled->matches_everything = parts.size() == 1 && parts[0].type == PartType::full_wildcard &&
                                    parts[0].prefix.empty() && parts[0].suffix.empty() &&
                                    parts[0].modifier == PartModifier::none;
@@ -205,8 +253,11 @@ bool Component::match_parts(std::string_view value, std::vector<Span>* captures)
     const Compiled& c = *m_compiled;
     std::vector<std::size_t> begins(captures ? c.names.size() : 0, k_unset);
     std::vector<std::size_t> ends(captures ? c.names.size() : 0, k_unset);
+    std::vector<bool> failed;
+    if (c.backtracks) failed.assign(static_cast<std::size_t>(Attempt::count) * (c.parts.size() + 1) * (value.size() + 1), false);
     Matcher matcher{value, c.parts, c.capture_of_part, c.min_tail, c.options.delimiter,
-                    captures ? begins.data() : nullptr, captures ? ends.data() : nullptr};
+                    captures ? begins.data() : nullptr, captures ? ends.data() : nullptr,
+                    c.backtracks ? &failed : nullptr};
     if (!matcher.match(0, 0)) return false;
     if (captures) {
         captures->clear();

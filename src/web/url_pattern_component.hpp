@@ -40,6 +40,7 @@ private:
         std::vector<std::size_t> capture_of_part;  // capture slot of each group part
         std::vector<std::size_t> min_tail;         // the least text parts i.. need, to prune hopeless tries
         bool matches_everything = false;
+        bool backtracks = false;  // repetitions or several open parts: matching remembers its failures
         std::unique_ptr<const std::regex> regex;
     };
     bool match_parts(std::string_view value, std::vector<Span>* captures) const;

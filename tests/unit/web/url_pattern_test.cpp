@@ -178,6 +178,27 @@ INSTANTIATE_TEST_SUITE_P(
         PathCase{"/%C3%A9/*", "/é/x", true, nullptr}, PathCase{"/é", "/%C3%A9", true, nullptr},
         PathCase{"/a/../b", "/b", true, nullptr}));
 
+TEST(UrlPatternExec, HostileAddressesEndWithoutBlowingUp) {
+    // Adjacent repeated groups can split a long segment in exponentially many ways before failing.
+    auto p = UrlPattern::parse("https://h/:a+:b+:c+!");
+    ASSERT_TRUE(p.has_value()) << p.error();
+    EXPECT_FALSE(p->test("https://h/" + std::string(1000, 'x')));
+    auto r = p->exec("https://h/xyz!");
+    ASSERT_TRUE(r.has_value());
+    EXPECT_EQ(r->pathname.groups.at("a"), "x");
+    EXPECT_EQ(r->pathname.groups.at("b"), "y");
+    EXPECT_EQ(r->pathname.groups.at("c"), "z");
+
+    // Each repetition is one level of recursion: a path of very many segments must not exhaust the stack.
+    auto segments = UrlPattern::parse("https://h/:s+");
+    ASSERT_TRUE(segments.has_value());
+    std::string path;
+    for (int i = 0; i < 100; ++i) path += "/s";
+    EXPECT_TRUE(segments->test("https://h" + path));
+    for (int i = 0; i < 20000; ++i) path += "/s";
+    (void)segments->test("https://h" + path);
+}
+
 TEST(UrlPatternParse, BaseUrl) {
     auto p = UrlPattern::parse("/course/*", "https://lanternwell.example/dashboard?x");
     ASSERT_TRUE(p.has_value()) << p.error();
