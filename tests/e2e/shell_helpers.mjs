@@ -118,3 +118,10 @@ export function waitForWindowState(session, id, predicate, what) {
     return info && predicate(info) ? info : null;
   }, { timeout: 15000, what });
 }
+
+// How a launched program ended, or null if it is still running after `ms`; no timer outlives the answer.
+export function exitOf(launched, ms) {
+  let timer;
+  const late = new Promise((resolve) => (timer = setTimeout(() => resolve(null), ms)));
+  return Promise.race([launched.exited, late]).finally(() => clearTimeout(timer));
+}

@@ -8,6 +8,7 @@ import { Session, PROGRAM, sleep } from "./lib/session.mjs";
 import { TestWeb } from "./lib/servers.mjs";
 import {
   activeWindow,
+  exitOf,
   pageState,
   servePage,
   startShell,
@@ -154,7 +155,7 @@ test("a second launch ends with 0 and brings the hidden window back", { skip: !P
   await gone();
 
   const second = launch(["--open", "https://elsewhere.example/", "a|b"]);
-  const ended = await second.exitWithin(30000);
+  const ended = await exitOf(second, 30000);
   assert.deepEqual(ended, { code: 0, signal: null });
   await shown();
   assert.equal(shell.child.exitCode, null);
@@ -166,6 +167,6 @@ test("quit from the tray menu ends the process with exit code 0 while the window
   await session.tool("wmctrl", ["-i", "-c", id]);
   await gone();
   await tray.choose("Quit");
-  const ended = await Promise.race([new Promise((resolve) => shell.exited.then(resolve)), sleep(20000)]);
+  const ended = await exitOf(shell, 20000);
   assert.deepEqual(ended, { code: 0, signal: null });
 });
