@@ -1,60 +1,16 @@
 #include "web/url_parser.hpp"
 
-#include <array>
 #include <cstdint>
 
 #include "web/url_encoding.hpp"
 #include "web/url_host.hpp"
+#include "web/url_text.hpp"
 
 namespace lanternwell::web {
 
 namespace {
 
 constexpr int k_eof = -1;
-
-bool is_windows_drive_letter(std::string_view s) {
-    return s.size() == 2 && is_ascii_alpha(s[0]) && (s[1] == ':' || s[1] == '|');
-}
-
-bool is_normalized_windows_drive_letter(std::string_view s) {
-    return s.size() == 2 && is_ascii_alpha(s[0]) && s[1] == ':';
-}
-
-bool starts_with_windows_drive_letter(std::string_view s) {
-    return s.size() >= 2 && is_windows_drive_letter(s.substr(0, 2)) &&
-           (s.size() == 2 || s[2] == '/' || s[2] == '\\' || s[2] == '?' || s[2] == '#');
-}
-
-bool equals_ignore_case(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (ascii_lower(a[i]) != b[i]) return false;
-    }
-    return true;
-}
-
-bool is_single_dot(std::string_view s) { return s == "." || equals_ignore_case(s, "%2e"); }
-
-bool is_double_dot(std::string_view s) {
-    return s == ".." || equals_ignore_case(s, ".%2e") || equals_ignore_case(s, "%2e.") ||
-           equals_ignore_case(s, "%2e%2e");
-}
-
-// A set of bytes to scan for, tested by one look-up per byte.
-struct ByteSet {
-    std::array<bool, 256> has{};
-    constexpr explicit ByteSet(std::string_view bytes) {
-        for (char c : bytes) has[static_cast<unsigned char>(c)] = true;
-    }
-};
-
-// The offset of the first byte from `from` on that is in `set`, or the size of `text` if there is none.
-std::size_t find_any(std::string_view text, std::size_t from, const ByteSet& set) {
-    for (std::size_t i = from; i < text.size(); ++i) {
-        if (set.has[static_cast<unsigned char>(text[i])]) return i;
-    }
-    return text.size();
-}
 
 constexpr ByteSet k_authority_ends{"@/?#"};
 constexpr ByteSet k_special_authority_ends{"@/?#\\"};
@@ -64,41 +20,6 @@ constexpr ByteSet k_segment_ends{"/?#"};
 constexpr ByteSet k_special_segment_ends{"/?#\\"};
 constexpr ByteSet k_override_segment_ends{"/"};
 constexpr ByteSet k_special_override_segment_ends{"/\\"};
-
-// Tabs and newlines are removed anywhere and C0 controls and spaces are trimmed at both ends; ill-formed UTF-8
-// becomes U+FFFD. Most inputs need none of this, so the copy is made only when something changes.
-std::string_view clean_input(std::string_view input, bool trim, std::string& out) {
-    if (trim) {
-        while (!input.empty() && static_cast<unsigned char>(input.front()) <= 0x20) input.remove_prefix(1);
-        while (!input.empty() && static_cast<unsigned char>(input.back()) <= 0x20) input.remove_suffix(1);
-    }
-    bool plain = true;
-    for (char c : input) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte >= 0x80) {
-            plain = false;
-            break;
-        }
-    }
-    if (plain) return input;
-    bool non_ascii = false;
-    for (char c : input) non_ascii = non_ascii || static_cast<unsigned char>(c) >= 0x80;
-    out.reserve(input.size());
-    for (char c : input) {
-        if (c == '\t' || c == '\n' || c == '\r') continue;
-        out.push_back(c);
-    }
-    if (non_ascii) out = to_well_formed_utf8(out);
-    return out;
-}
-
-// The length of the UTF-8 sequence that starts with `lead`; the input is well formed at this point.
-std::size_t sequence_length(unsigned char lead) {
-    if (lead < 0x80) return 1;
-    if ((lead & 0xE0) == 0xC0) return 2;
-    if ((lead & 0xF0) == 0xE0) return 3;
-    return 4;
-}
 
 }  // namespace
 
