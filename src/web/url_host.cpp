@@ -281,6 +281,7 @@ std::expected<std::string, UrlError> parse_host(std::string_view input, bool is_
         forbidden = forbidden || is_forbidden_domain_code_point(byte);
         c = ascii_lower(c);
     }
+    // A label that starts with "xn--" sends the name to IDNA, which checks that its punycode is sound.
     if (plain && !domain.starts_with("xn--") && domain.find(".xn--") == std::string::npos) {
         if (forbidden) return std::unexpected(UrlError::domain_invalid_code_point);
         if (ends_in_a_number(domain)) return parse_ipv4(domain);

@@ -24,8 +24,13 @@ constexpr ByteSet k_special_override_segment_ends{"/\\"};
 }  // namespace
 
 bool UrlParser::is_special_scheme(std::string_view scheme) {
-    return scheme == "http" || scheme == "https" || scheme == "ws" || scheme == "wss" || scheme == "ftp" ||
-           scheme == "file";
+    switch (scheme.size()) {
+        case 2: return scheme == "ws";
+        case 3: return scheme == "wss" || scheme == "ftp";
+        case 4: return scheme == "http" || scheme == "file";
+        case 5: return scheme == "https";
+        default: return false;
+    }
 }
 
 std::optional<std::uint16_t> UrlParser::default_port(std::string_view scheme) {

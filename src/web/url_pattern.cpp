@@ -186,9 +186,8 @@ struct UrlValues {
 
 // Fills `v` in place: its views point into its own strings, so it must not be moved afterwards.
 bool read_url_values(std::string_view input, UrlValues& v) {
-    auto url = Url::parse(input);
-    if (!url) return false;
-    v.url = std::move(*url);
+    // Parsed straight into place: the values are read where the parser leaves them.
+    if (!UrlParser::run(input, nullptr, v.url, std::nullopt)) return false;
     const Url& u = v.url;
     v.username = u.username();
     v.password = u.password();
