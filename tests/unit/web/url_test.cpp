@@ -77,6 +77,8 @@ INSTANTIATE_TEST_SUITE_P(
         HrefCase{"https://Bücher.Example/", "", "https://xn--bcher-kva.example/"},
         HrefCase{"https://xn--bcher-kva.example/", "", "https://xn--bcher-kva.example/"},
         HrefCase{"https://faß.de/", "", "https://xn--fa-hia.de/"},
+        HrefCase{"https://%C3%BC.example/", "", "https://xn--tda.example/"},
+        HrefCase{"https://ab--cd.example/", "", "https://ab--cd.example/"},
         HrefCase{"https://lanternwell.example.evil.test/", "", "https://lanternwell.example.evil.test/"},
         HrefCase{"https://lanternwell-example.test/", "", "https://lanternwell-example.test/"},
         HrefCase{"https://lanternwell%2Eexample/", "", "https://lanternwell.example/"},
