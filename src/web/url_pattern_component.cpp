@@ -20,6 +20,10 @@ std::string to_std_regex_dialect(std::string regexp) {
 // risking the stack on a hostile address.
 constexpr std::size_t k_max_depth = 4096;
 
+// std::regex recurses per input character for repeated alternatives; longer values than this are not handed
+// to it and count as no match, the safe answer for an access check.
+constexpr std::size_t k_max_regex_input = 4096;
+
 // What a remembered failure is of: a position in the part list, or a repetition inside a part (before or after
 // its required iteration).
 enum class Attempt : std::size_t { match, group_first, group_more, affixed, fixed_first, fixed_more, count };
@@ -268,13 +272,16 @@ bool Component::match_parts(std::string_view value, std::vector<Span>* captures)
 
 bool Component::matches(std::string_view value) const {
     if (m_compiled->matches_everything) return true;
-    if (m_compiled->regex) return std::regex_match(value.begin(), value.end(), *m_compiled->regex);
+    if (m_compiled->regex) {
+        return value.size() <= k_max_regex_input && std::regex_match(value.begin(), value.end(), *m_compiled->regex);
+    }
     return match_parts(value, nullptr);
 }
 
 bool Component::exec(std::string_view value, std::vector<std::optional<std::string>>& groups) const {
     groups.clear();
     if (m_compiled->regex) {
+        if (value.size() > k_max_regex_input) return false;
         std::match_results<std::string_view::const_iterator> match;
         if (!std::regex_match(value.begin(), value.end(), match, *m_compiled->regex)) return false;
         for (std::size_t k = 0; k < m_compiled->names.size(); ++k) {

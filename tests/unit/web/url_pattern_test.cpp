@@ -197,6 +197,12 @@ TEST(UrlPatternExec, HostileAddressesEndWithoutBlowingUp) {
     EXPECT_TRUE(segments->test("https://h" + path));
     for (int i = 0; i < 20000; ++i) path += "/s";
     (void)segments->test("https://h" + path);
+
+    // The same holds for regexp groups, whose matching recurses per character.
+    auto alternatives = UrlPattern::parse("https://h/:id((?:x|y)*)");
+    ASSERT_TRUE(alternatives.has_value());
+    EXPECT_TRUE(alternatives->test("https://h/xyyx"));
+    EXPECT_FALSE(alternatives->test("https://h/" + std::string(200000, 'x')));
 }
 
 TEST(UrlPatternParse, BaseUrl) {
