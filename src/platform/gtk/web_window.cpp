@@ -323,7 +323,10 @@ void WebWindow::on_uri_changed(GObject*, GParamSpec*, gpointer data) {
         [](gpointer raw) -> gboolean {
             std::unique_ptr<UriCheck> pending(static_cast<UriCheck*>(raw));
             auto window = pending->window.lock();
-            if (window && !window->m_loading && window->m_load_generation == pending->generation) {
+            // An address change of a load that the host itself started (load_uri) comes before the load's start
+            // notice, while the view already counts as loading.
+            if (window && window->m_webview && !window->m_loading &&
+                window->m_load_generation == pending->generation && !webkit_web_view_is_loading(window->m_webview)) {
                 window->report_page_load(PageLoadEvent::finished);
             }
             return G_SOURCE_REMOVE;

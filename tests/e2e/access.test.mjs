@@ -1,0 +1,116 @@
+// Which pages may call native commands: the real program is taken through pages at every kind of origin, and
+// each page reports what its calls answered.
+import { test, before, after } from "node:test";
+import assert from "node:assert/strict";
+import { writeFile } from "node:fs/promises";
+import path from "node:path";
+import { Session, PROGRAM, HOST } from "./lib/session.mjs";
+import { TestWeb, html, probeScript } from "./lib/servers.mjs";
+
+// Pages report to their own origin; the local page to the course's address over https, as a secure page may.
+const REPORT = "/__report";
+const LOCAL_REPORT = "https://lanternwell.example/__report";
+const NAME = "Command plugin:app|name not allowed by ACL";
+const COMMANDS = [
+  ["plugin:app|name", {}],
+  ["plugin:log|log", { level: 3, message: "hi" }],
+  ["desktop_google_sign_in", {}],
+];
+
+// The pages in the order the program is taken through them; each page goes on to the next after reporting.
+const CHAIN = [
+  "https://lanternwell.example/start",
+  "https://www.lanternwell.example/sub",
+  "http://lanternwell.example/plain",
+  "http://localhost:5173/dev",
+  "http://localhost:5174/other-port",
+  "https://evil.test/elsewhere",
+  "https://lanternwell.example.evil.test/lookalike",
+];
+
+function chainPage(url) {
+  const index = CHAIN.findIndex((entry) => new URL(entry).href === url.href);
+  if (index < 0) return null;
+  const next = CHAIN[index + 1] ?? "https://lanternwell.example/done";
+  return `<!doctype html><title>probe</title><script>
+${probeScript({ label: url.href, commands: COMMANDS, reportTo: REPORT })
+  .replace(/\}\)\(\);\s*$/, `location.href = ${JSON.stringify(next)}; })();`)}
+</script>`;
+}
+
+let session;
+let web;
+
+before(async () => {
+  web = await TestWeb.start((url, req, res) => {
+    if (url.pathname === "/" || url.pathname === "/done") return html(res, "<!doctype html><title>idle</title>");
+    const page = chainPage(url);
+    if (page) return html(res, page);
+    return html(res, "not here", 404);
+  });
+  session = await Session.start();
+});
+
+after(async () => {
+  if (process.env.LW_E2E_DEBUG) console.log(JSON.stringify({ requests: web?.requests, reports: web?.reports }, null, 1));
+  await session?.stop();
+  await web?.stop();
+});
+
+test("the course host and its subdomains over https are admitted; every other origin is refused", { skip: !PROGRAM }, async () => {
+  // The program opens the course's root; the test page there starts the chain.
+  web.handler = ((inner) => (url, req, res) => {
+    if (url.href === "https://lanternwell.example/") {
+      return html(res, `<!doctype html><script>location.href = ${JSON.stringify(CHAIN[0])};</script>`);
+    }
+    return inner(url, req, res);
+  })(web.handler);
+  const app = session.launch(PROGRAM);
+  await session.waitForWindow("Lanternwell");
+  const last = new URL(CHAIN.at(-1)).href;
+  await web.waitForReport((r) => r.label === last, { timeout: 60000 });
+  await session.screenshot(path.join(session.root, "access.png"));
+
+  const answers = Object.fromEntries(web.reports.map((r) => [r.label, r.results]));
+  const admitted = (label) => answers[new URL(label).href];
+  for (const label of CHAIN.slice(0, 2)) {
+    assert.deepEqual(admitted(label), [
+      { cmd: "plugin:app|name", ok: true, value: "Lanternwell" },
+      { cmd: "plugin:log|log", ok: false, value: "Command plugin:log|log not allowed by ACL" },
+      { cmd: "desktop_google_sign_in", ok: false, value: "Command desktop_google_sign_in not allowed by ACL" },
+    ], label);
+  }
+  // Same host over http; the loopback development server on 5173 is admitted, but not another port;
+  // another site and a look-alike host are refused.
+  assert.equal(admitted(CHAIN[2])[0].value, NAME);
+  assert.deepEqual(admitted(CHAIN[3])[0], { cmd: "plugin:app|name", ok: true, value: "Lanternwell" });
+  for (const label of CHAIN.slice(4)) assert.equal(admitted(label)[0].value, NAME, label);
+  app.kill();
+});
+
+test("the local origin serves its test page for any path and its pages are local callers", { skip: !HOST }, async () => {
+  const script = path.join(session.root, "probe.js");
+  await writeFile(
+    script,
+    `document.addEventListener("DOMContentLoaded", function () {
+       ${probeScript({ label: "local", commands: [["plugin:app|name", {}], ["plugin:log|log", {}],
+         ["desktop_google_sign_in", {}]],
+         reportTo: LOCAL_REPORT })}
+       fetch(${JSON.stringify(LOCAL_REPORT)}, { method: "POST", mode: "no-cors", body: JSON.stringify({
+         label: "local-page", title: document.title, hasButton: !!document.getElementById("btn") }) });
+     });`,
+  );
+  const host = session.launch(HOST, ["lwapp://localhost/no/such/page", script]);
+  const page = await web.waitForReport((r) => r.label === "local-page", { timeout: 30000 });
+  assert.equal(page.title, "LWL Desktop — Google Login Test");
+  assert.equal(page.hasButton, true);
+  const report = await web.waitForReport((r) => r.label === "local");
+  assert.equal(report.href, "lwapp://localhost/no/such/page");
+  assert.deepEqual(report.results, [
+    { cmd: "plugin:app|name", ok: true, value: "Lanternwell" },
+    { cmd: "plugin:log|log", ok: false, value: "Command plugin:log|log not allowed by ACL" },
+    // An application command from a local page skips the check and finds no handler.
+    { cmd: "desktop_google_sign_in", ok: false, value: "Command desktop_google_sign_in not found" },
+  ]);
+  host.kill();
+});

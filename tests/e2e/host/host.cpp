@@ -1,0 +1,89 @@
+// A small program built on the platform layer alone, for the end-to-end tests of that layer while they need
+// control the shell does not give: one window "main" on the address given, an optional document-start script
+// read from a file, close requests turned into hiding, and every page load, close request and hand-over
+// written to standard output as one line.
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "base/fatal.hpp"
+#include "config/built_in_context.hpp"
+#include "platform/app.hpp"
+#include "platform/plugins.hpp"
+#include "platform/window.hpp"
+
+namespace {
+
+using namespace lanternwell;
+
+void say(const std::string& line) {
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+}
+
+void on_second_instance(platform::App& app, std::vector<std::string> args, std::string cwd) {
+    std::string line = "second-instance cwd=" + cwd;
+    for (const auto& arg : args) line += " arg=" + arg;
+    say(line);
+    if (auto window = app.get_window("main")) {
+        (void)window->show();
+        (void)window->unminimize();
+        (void)window->set_focus();
+    }
+}
+
+void on_page_load(platform::Window&, const platform::PageLoadPayload& payload) {
+    say(std::string("page-load ") + (payload.event == platform::PageLoadEvent::started ? "started " : "finished ") +
+        payload.url);
+}
+
+int host_main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s URL [SCRIPT_FILE]\n", argv[0]);
+        return 2;
+    }
+    auto url = web::Url::parse(argv[1]);
+    if (!url) {
+        std::fprintf(stderr, "invalid URL: %s\n", argv[1]);
+        return 2;
+    }
+    std::string script;
+    if (argc >= 3) {
+        std::ifstream file(argv[2]);
+        script.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    }
+
+    platform::AppBuilder builder;
+    builder.plugin(platform::make_single_instance_plugin(&on_second_instance));
+    builder.setup([url = *url, script](platform::App& app) -> platform::Result<void> {
+        platform::WindowBuilder window_builder(app, "main", url);
+        window_builder.title("Lanternwell Host").inner_size(900, 640).min_inner_size(400, 300);
+        window_builder.resizable(true).decorations(false).center().on_page_load(&on_page_load);
+        if (!script.empty()) window_builder.initialization_script(script, true);
+        auto window = window_builder.build();
+        if (!window) return std::unexpected(window.error());
+        (*window)->on_window_event([handle = *window](platform::WindowEvent& event) {
+            if (event.kind() != platform::WindowEventKind::close_requested) return;
+            event.prevent_close();
+            (void)handle->hide();
+            say("close-requested");
+        });
+        say("setup-done");
+        return {};
+    });
+    auto context = config::build_app_context(config::EmbeddedPageAssets::built_in());
+    const auto error = builder.run(std::move(context));
+    std::fprintf(stderr, "running the application failed: %s\n", error.message.c_str());
+    return 101;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        return host_main(argc, argv);
+    } catch (const lanternwell::FatalError&) {
+        return 101;
+    }
+}

@@ -1,0 +1,183 @@
+// One desktop session for an end-to-end test: temporary HOME and XDG folders, a virtual display (Xvfb on a
+// free display number), a window manager (openbox, so focus behaves as on a desktop), a private session bus,
+// and the program under test started inside it. Everything is stopped and removed by stop().
+import { spawn, execFile } from "node:child_process";
+import { mkdtemp, mkdir, rm } from "node:fs/promises";
+import { tmpdir } from "node:os";
+import path from "node:path";
+import { promisify } from "node:util";
+import { once } from "node:events";
+
+const run = promisify(execFile);
+
+export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// Resolves when `check` returns a truthy value; fails after `timeout` ms with `what` in the message.
+export async function waitFor(check, { timeout = 20000, interval = 100, what = "condition" } = {}) {
+  const end = Date.now() + timeout;
+  for (;;) {
+    const value = await check();
+    if (value) return value;
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
+    await sleep(interval);
+  }
+}
+
+function readDisplayNumber(child) {
+  return new Promise((resolve, reject) => {
+    let text = "";
+    child.stdio[3].on("data", (chunk) => {
+      text += chunk;
+      if (text.includes("\n")) resolve(text.trim());
+    });
+    child.once("exit", (code) => reject(new Error(`Xvfb ended early (${code})`)));
+  });
+}
+
+// A started program: its output as lines, and how it ended.
+export class Launched {
+  constructor(child) {
+    this.child = child;
+    this.lines = [];
+    this.stderr = "";
+    this.exited = new Promise((resolve) => {
+      child.once("exit", (code, signal) => resolve({ code, signal }));
+    });
+    let partial = "";
+    child.stdout.on("data", (chunk) => {
+      partial += chunk;
+      const parts = partial.split("\n");
+      partial = parts.pop();
+      this.lines.push(...parts);
+    });
+    child.stderr.on("data", (chunk) => {
+      this.stderr += chunk;
+    });
+  }
+
+  // Waits for a line of standard output that matches `pattern` (a RegExp or a text it contains).
+  waitForLine(pattern, options = {}) {
+    const test = (line) => (pattern instanceof RegExp ? pattern.test(line) : line.includes(pattern));
+    return waitFor(() => this.lines.find(test), { what: `output line ${pattern}`, ...options });
+  }
+
+  async exitWithin(ms) {
+    return Promise.race([this.exited, sleep(ms).then(() => null)]);
+  }
+
+  kill(signal = "SIGTERM") {
+    try {
+      process.kill(-this.child.pid, signal);
+    } catch {
+      // The group is gone already.
+    }
+  }
+}
+
+export class Session {
+  static async start({ screen = "1600x1000x24", windowManager = true } = {}) {
+    const session = new Session();
+    await session.#start(screen, windowManager);
+    return session;
+  }
+
+  #processes = [];
+  #launched = [];
+
+  async #start(screen, windowManager) {
+    this.root = await mkdtemp(path.join(tmpdir(), "lw-e2e-"));
+    const dirs = {
+      HOME: "home",
+      XDG_CONFIG_HOME: "config",
+      XDG_DATA_HOME: "data",
+      XDG_CACHE_HOME: "cache",
+      XDG_STATE_HOME: "state",
+      XDG_RUNTIME_DIR: "runtime",
+    };
+    this.env = { PATH: process.env.PATH, LANG: "C.UTF-8", NO_AT_BRIDGE: "1" };
+    for (const [name, dir] of Object.entries(dirs)) {
+      const full = path.join(this.root, dir);
+      await mkdir(full, { recursive: true, mode: 0o700 });
+      this.env[name] = full;
+    }
+
+    const xvfb = spawn("Xvfb", ["-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp"], {
+      stdio: ["ignore", "ignore", "ignore", "pipe"],
+    });
+    this.#processes.push(xvfb);
+    this.env.DISPLAY = ":" + (await readDisplayNumber(xvfb));
+
+    const bus = spawn("dbus-daemon", ["--session", "--nofork", "--print-address=1"], {
+      env: this.env,
+      stdio: ["ignore", "pipe", "ignore"],
+    });
+    this.#processes.push(bus);
+    const [address] = await once(bus.stdout, "data");
+    this.env.DBUS_SESSION_BUS_ADDRESS = address.toString().trim().split("\n")[0];
+
+    if (windowManager) {
+      const wm = spawn("openbox", ["--sm-disable"], { env: this.env, stdio: "ignore" });
+      this.#processes.push(wm);
+      await waitFor(() => this.tool("wmctrl", ["-m"]).then(() => true, () => false), { what: "openbox" });
+    }
+  }
+
+  // Runs an X or desktop tool against this session; resolves with its standard output.
+  async tool(command, args, options = {}) {
+    const { stdout } = await run(command, args, { env: this.env, timeout: 30000, ...options });
+    return stdout;
+  }
+
+  // Starts a program in the session. `env` adds to the session's variables.
+  launch(binary, args = [], { env = {}, cwd } = {}) {
+    const child = spawn(binary, args, {
+      env: { ...this.env, ...env },
+      cwd: cwd ?? this.env.HOME,
+      stdio: ["ignore", "pipe", "pipe"],
+      // A group of its own, so that stopping it also stops the web view's helper processes.
+      detached: true,
+    });
+    const launched = new Launched(child);
+    this.#launched.push(launched);
+    return launched;
+  }
+
+  // The X window ids of visible windows whose name matches, waiting until there is one.
+  async waitForWindow(name = "Lanternwell", { timeout = 30000 } = {}) {
+    return waitFor(
+      async () => {
+        const out = await this.tool("xdotool", ["search", "--onlyvisible", "--name", name]).catch(() => "");
+        const ids = out.split("\n").filter(Boolean);
+        return ids.length ? ids : null;
+      },
+      { timeout, what: `a visible window named ${name}` },
+    );
+  }
+
+  async visibleWindows(name = "Lanternwell") {
+    const out = await this.tool("xdotool", ["search", "--onlyvisible", "--name", name]).catch(() => "");
+    return out.split("\n").filter(Boolean);
+  }
+
+  // Saves a picture of the whole screen.
+  async screenshot(file) {
+    await this.tool("import", ["-window", "root", file]);
+    return file;
+  }
+
+  async stop() {
+    for (const launched of this.#launched) launched.kill("SIGKILL");
+    await Promise.all(this.#launched.map((l) => l.exitWithin(5000)));
+    for (const child of this.#processes.reverse()) {
+      if (child.exitCode === null && child.signalCode === null) child.kill("SIGTERM");
+    }
+    await sleep(100);
+    if (!process.env.LW_KEEP_E2E) {
+      await rm(this.root, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
+    }
+  }
+}
+
+// The program under test: the shell once it is built, else what the caller names.
+export const PROGRAM = process.env.LANTERNWELL_BIN;
+export const HOST = process.env.LW_E2E_HOST;
