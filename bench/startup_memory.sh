@@ -5,8 +5,8 @@
 # Start-up is the time from starting the process to the first finished load, seen from outside: the demo page
 # requests loaded.txt when its load event fires, and the local server timestamps that request. Memory is the
 # PSS summed over every process involved (UI, web, network and helper processes) once the page has loaded.
-# Every run starts with a fresh HOME; everything runs under Xvfb, on a private session bus, inside a private
-# network namespace where only loopback is up.
+# Every run starts with a fresh HOME and a session bus of its own; everything runs under Xvfb, inside a
+# private network namespace where only loopback is up.
 #
 # usage: bench/startup_memory.sh [--runs N] [--build DIR]   (defaults: 5 runs, build-demo)
 set -euo pipefail
@@ -24,44 +24,20 @@ done
 case "$runs" in ''|*[!0-9]*|0) echo "--runs needs a positive whole number" >&2; exit 2 ;; esac
 port=5173
 
-case "${LW_BENCH_STAGE:-}" in
-  "")
-    # Build outside the namespace, then measure inside it on a private session bus.
-    if [ ! -x "$build/lanternwell" ]; then
-      cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DLANTERNWELL_APP_URL="http://localhost:$port" -DLANTERNWELL_BUILD_TESTS=OFF -DLANTERNWELL_BUILD_BENCH=OFF
-      nice cmake --build "$build" --target lanternwell
-    fi
-    if [ ! "$build/bare_webkit" -nt "$repo/bench/bare_webkit.c" ]; then
-      # shellcheck disable=SC2046
-      cc -O2 -Wall -Wextra -Werror "$repo/bench/bare_webkit.c" -o "$build/bare_webkit" \
-        $(pkg-config --cflags --libs gtk+-3.0 webkit2gtk-4.1)
-    fi
-    exec env LW_BENCH_STAGE=netns "$repo/tests/support/netns-run" "$0" "${args[@]}"
-    ;;
-  netns)
-    # A session bus without service activation, so that no candidate starts portals or other helpers on it.
-    bus_config=$(mktemp)
-    cat >"$bus_config" <<'EOF'
-<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <listen>unix:tmpdir=/tmp</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-EOF
-    status=0
-    env LW_BENCH_STAGE=measure dbus-run-session --config-file="$bus_config" -- "$0" "${args[@]}" || status=$?
-    rm -f "$bus_config"
-    exit "$status"
-    ;;
-esac
+if [ -z "${LW_BENCH_STAGE:-}" ]; then
+  # Build outside the namespace (brought up to date on every run), then measure inside it.
+  if [ ! -f "$build/CMakeCache.txt" ]; then
+    cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DLANTERNWELL_APP_URL="http://localhost:$port" -DLANTERNWELL_BUILD_TESTS=OFF -DLANTERNWELL_BUILD_BENCH=OFF
+  fi
+  nice cmake --build "$build" --target lanternwell
+  if [ ! "$build/bare_webkit" -nt "$repo/bench/bare_webkit.c" ]; then
+    # shellcheck disable=SC2046
+    cc -O2 -Wall -Wextra -Werror "$repo/bench/bare_webkit.c" -o "$build/bare_webkit" \
+      $(pkg-config --cflags --libs gtk+-3.0 webkit2gtk-4.1)
+  fi
+  exec env LW_BENCH_STAGE=measure "$repo/tests/support/netns-run" "$0" "${args[@]}"
+fi
 
 work=$(mktemp -d)
 server_pid=""
@@ -76,6 +52,23 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+
+# Each run gets a session bus of its own (the shell's tray needs one), without service activation, so that no
+# candidate starts portals or other helpers, and nothing a run leaves on a bus can hold up the next one.
+cat >"$work/bus.conf" <<'EOF'
+<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:tmpdir=/tmp</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+EOF
 
 Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
 xvfb_pid=$!
@@ -111,73 +104,93 @@ for _ in $(seq 100); do
 done
 grep -q serving "$work/server.out" || { cat "$work/server.out" >&2; echo "cannot serve on $port" >&2; exit 1; }
 
-# Every process of a candidate: the descendants of its first process and every process of its session, which
-# also takes in helpers that were handed to init.
-members() {
-  local root=$1 f line rest
-  for f in /proc/[0-9]*/stat; do
-    read -r line <"$f" 2>/dev/null || continue
-    rest=${line##*) }
-    # shellcheck disable=SC2086
-    set -- $rest
-    f=${f#/proc/}
-    echo "${f%/stat} $2 $4"
-  done | awk -v root="$root" '
-    { parent[$1] = $2; session[$1] = $3 }
-    END {
-      in_set[root] = 1
-      for (p in session) if (session[p] == root) in_set[p] = 1
-      do {
-        grown = 0
-        for (p in parent) if (!(p in in_set) && (parent[p] in in_set)) { in_set[p] = 1; grown = 1 }
-      } while (grown)
-      for (p in in_set) if (p in parent) print p
-    }'
-}
-
-pss_kib() {
-  local total=0 pid kib
-  for pid in "$@"; do
-    kib=$(awk '/^Pss:/ { print $2 }' "/proc/$pid/smaps_rollup" 2>/dev/null || true)
-    total=$((total + ${kib:-0}))
-  done
-  echo "$total"
+# involved <pid> <home>: the PSS in KiB summed over every process of a candidate, then those processes' ids.
+# A candidate's processes are the descendants of its first process, every process of its session, and every
+# process that runs with its HOME, which also takes in helpers that start sessions of their own and are handed
+# to init (Chromium's crash handlers).
+involved() {
+  python3 - "$1" "$2" <<'EOF'
+import os, sys
+root, home = int(sys.argv[1]), sys.argv[2].encode()
+parent, session, mine = {}, {}, set()
+for name in os.listdir("/proc"):
+    if not name.isdigit():
+        continue
+    pid = int(name)
+    try:
+        with open(f"/proc/{pid}/stat", "rb") as f:
+            fields = f.read().rsplit(b")", 1)[1].split()
+        with open(f"/proc/{pid}/environ", "rb") as f:
+            environ = f.read().split(b"\0")
+    except OSError:
+        continue
+    parent[pid], session[pid] = int(fields[1]), int(fields[3])
+    if pid == root or session[pid] == root or b"HOME=" + home in environ:
+        mine.add(pid)
+grown = True
+while grown:
+    grown = False
+    for pid, ppid in parent.items():
+        if pid not in mine and ppid in mine:
+            mine.add(pid)
+            grown = True
+total = 0
+for pid in mine:
+    try:
+        with open(f"/proc/{pid}/smaps_rollup") as f:
+            total += sum(int(line.split()[1]) for line in f if line.startswith("Pss:"))
+    except OSError:
+        pass
+print(total, *sorted(mine))
+EOF
 }
 
 # measure <name> <command...>: prints "<milliseconds to the beacon> <PSS KiB>".
 measure() {
-  local name=$1 home t0 t1 pid procs
+  local name=$1 home t0 t1 pid bus_pid found
   shift
   home=$(mktemp -d -p "$work" "$name.XXXX")
   mkdir -p "$home/.config" "$home/.local/share" "$home/.cache" "$home/run"
   chmod 700 "$home/run"
+  dbus-daemon --config-file="$work/bus.conf" --nofork --nopidfile --print-address=3 3>"$home/bus" 2>/dev/null &
+  bus_pid=$!
+  for _ in $(seq 50); do
+    [ -s "$home/bus" ] && break
+    sleep 0.05
+  done
   : >"$work/beacon"
   t0=$(date +%s%N)
   # setsid gives the candidate a session of its own (it is not a group leader here, so it execs in place and
   # keeps this process id).
   HOME=$home XDG_CONFIG_HOME=$home/.config XDG_DATA_HOME=$home/.local/share XDG_CACHE_HOME=$home/.cache \
-    XDG_RUNTIME_DIR=$home/run setsid "$@" >"$home/log" 2>&1 &
+    XDG_RUNTIME_DIR=$home/run DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$home/bus") setsid "$@" >"$home/log" 2>&1 &
   pid=$!
   for _ in $(seq 600); do
     [ -s "$work/beacon" ] && break
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.05
   done
-  if [ ! -s "$work/beacon" ]; then
-    cat "$home/log" >&2
-    echo "$name: the page did not load" >&2
-    kill "$pid" 2>/dev/null || true
-    return 1
+  if [ -s "$work/beacon" ]; then
+    t1=$(head -n1 "$work/beacon")
+    # Let the load settle (the shell's desktop script runs right after it) before reading memory.
+    sleep 2
   fi
-  t1=$(head -n1 "$work/beacon")
-  # Let the load settle (the shell's desktop script runs right after it) before reading memory.
-  sleep 2
-  mapfile -t procs < <(members "$pid")
-  echo "$(( (t1 - t0) / 1000000 )) $(pss_kib "${procs[@]}")"
-  kill "${procs[@]}" 2>/dev/null || true
+  read -r -a found < <(involved "$pid" "$home")
+  if [ -n "${t1:-}" ]; then
+    echo "$(( (t1 - t0) / 1000000 )) ${found[0]}"
+  elif kill -0 "$pid" 2>/dev/null; then
+    echo "$name: the page did not load within 30 s; trying again" >&2
+  else
+    cat "$home/log" >&2
+    echo "$name: ended before the page loaded" >&2
+  fi
+  kill "${found[@]:1}" 2>/dev/null || true
   wait "$pid" 2>/dev/null || true
   sleep 0.5
-  kill -KILL "${procs[@]}" 2>/dev/null || true
+  kill -KILL "${found[@]:1}" 2>/dev/null || true
+  kill "$bus_pid" 2>/dev/null || true
+  wait "$bus_pid" 2>/dev/null || true
+  [ -n "${t1:-}" ]
 }
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
@@ -199,7 +212,13 @@ candidate() {
 for run in $(seq "$runs"); do
   for name in "${names[@]}"; do
     candidate "$name"
-    result=$(measure "$name" "${cmd[@]}")
+    # A start that never gets to the page (Chromium's now and then stalls before its first window under
+    # load) is counted and tried again, at most twice.
+    for attempt in 1 2 3; do
+      result=$(measure "$name" "${cmd[@]}") && break
+      echo "$name" >>"$work/stalled"
+      [ "$attempt" = 3 ] && { echo "$name did not load the page in three attempts" >&2; exit 1; }
+    done
     echo "$result" >>"$work/$name.results"
     echo "run $run/$runs $name: ${result% *} ms, $(( ${result#* } / 1024 )) MiB" >&2
   done
@@ -225,3 +244,8 @@ r=$(ratio "${ms[shell]}" "${ms[bare]}");        echo "start-up shell/bare     $r
 r=$(ratio "${ms[shell]}" "${ms[chromium]}");    echo "start-up shell/chromium $r  (target <  1.00: $(verdict "$r" 1 1))"
 r=$(ratio "${mib[shell]}" "${mib[bare]}");      echo "memory   shell/bare     $r  (target <= 1.10: $(verdict "$r" 1.1 0))"
 r=$(ratio "${mib[shell]}" "${mib[chromium]}");  echo "memory   shell/chromium $r  (target <= 0.70: $(verdict "$r" 0.7 0))"
+if [ -s "$work/stalled" ]; then
+  echo
+  echo "Starts that stalled before the page and were tried again (not in the medians):"
+  sort "$work/stalled" | uniq -c | awk '{ print "  " $2 ": " $1 }'
+fi
