@@ -67,8 +67,10 @@ platform::Result<void> setup_app(platform::App& app) {
     if (!built) return std::unexpected(std::move(built.error()));
     std::shared_ptr<platform::Window> main_window = std::move(*built);
 
-    main_window->on_window_event([held = main_window](platform::WindowEvent& event) {
-        handle_main_window_event(*held, event);
+    // The handler's handle on the window is a weak one: the window owns its handlers, and a strong handle here
+    // would keep the two alive for each other past the application's teardown.
+    main_window->on_window_event([held = std::weak_ptr<platform::Window>(main_window)](platform::WindowEvent& event) {
+        if (const auto window = held.lock()) handle_main_window_event(*window, event);
     });
 
     auto items = make_menu_items(app);

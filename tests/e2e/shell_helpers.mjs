@@ -55,12 +55,18 @@ export function waitForPage(web, predicate, what) {
   }, { timeout: 30000, what });
 }
 
+// A sanitizer build reads its options from the environment, which the session does not pass on by itself.
+function sanitizerOptions() {
+  const names = ["ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"];
+  return Object.fromEntries(names.filter((name) => process.env[name]).map((name) => [name, process.env[name]]));
+}
+
 // The shell, on a bus of its own with the test tray host watching, so that its item registers at once. Later
 // launches must share that bus (the single-instance hand-over goes over it): use `launch`.
 export async function startShell(session, program) {
   const bus = await TrayBus.start(session);
   const watcher = await bus.watcher();
-  const launch = (args = []) => session.launch(program, args, { env: bus.env });
+  const launch = (args = []) => session.launch(program, args, { env: { ...bus.env, ...sanitizerOptions() } });
   const shell = launch();
   const { registered } = await watcher.waitFor((m) => m.registered, { timeout: 30000 });
   const [window] = await session.waitForWindow("Lanternwell");

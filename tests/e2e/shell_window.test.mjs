@@ -156,7 +156,7 @@ test("a second launch ends with 0 and brings the hidden window back", { skip: !P
 
   const second = launch(["--open", "https://elsewhere.example/", "a|b"]);
   const ended = await exitOf(second, 30000);
-  assert.deepEqual(ended, { code: 0, signal: null });
+  assert.deepEqual(ended, { code: 0, signal: null }, second.stderr.slice(-4000));
   await shown();
   assert.equal(shell.child.exitCode, null);
   // The hand-over opens nothing: the page is still the course page, with no new window.
@@ -168,5 +168,5 @@ test("quit from the tray menu ends the process with exit code 0 while the window
   await gone();
   await tray.choose("Quit");
   const ended = await exitOf(shell, 20000);
-  assert.deepEqual(ended, { code: 0, signal: null });
+  assert.deepEqual(ended, { code: 0, signal: null }, shell.stderr.slice(-4000));
 });

@@ -249,11 +249,9 @@ void FakeTrayIcon::choose(std::string id) {
 
 FakeApp::FakeApp(config::BuiltInContext context) : m_context(std::move(context)) {}
 
-FakeApp::~FakeApp() {
-    // Window-event handlers may hold handles to their own window; the runtime's teardown drops them, so the
-    // windows do not keep each other alive past the application.
-    for (auto& [label, window] : m_windows) window->drop_handlers();
-}
+// Like the runtime, the teardown leaves each window's handlers to the window: a handler that holds a strong
+// handle on its own window keeps it alive past the application, which the tests can see.
+FakeApp::~FakeApp() = default;
 
 std::shared_ptr<platform::Window> FakeApp::get_window(std::string_view label) { return window(label); }
 

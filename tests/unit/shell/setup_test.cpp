@@ -188,6 +188,13 @@ TEST_F(SetupTest, EveryCloseRequestIsCancelledAndHidesTheWindow) {
     EXPECT_FALSE(window->destroyed);
 }
 
+TEST_F(SetupTest, TheCloseHandlerDoesNotKeepTheWindowAlivePastTheApplication) {
+    auto app = set_up();
+    std::weak_ptr<platform::Window> window = app->window("main");
+    app.reset();
+    EXPECT_TRUE(window.expired());
+}
+
 TEST_F(SetupTest, FailedHideLeavesTheCloseCancelledAndTheWindowShown) {
     auto app = set_up();
     auto window = app->window("main");
