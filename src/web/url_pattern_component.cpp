@@ -31,8 +31,8 @@ enum class Attempt : std::size_t { match, group_first, group_more, affixed, fixe
 struct Matcher {
     std::string_view input;
     const std::vector<Part>& parts;
-    const std::vector<std::size_t>& capture_of_part;
-    const std::vector<std::size_t>& min_tail;
+    const std::size_t* capture_of_part;
+    const std::size_t* min_tail;
     char delimiter;
     std::size_t* begins;
     std::size_t* ends;
@@ -198,12 +198,21 @@ Component Component::compile(std::string_view input, const EncodingCallback& enc
             compiled->parts.push_back(std::move(part));
             compiled->pattern_string = "*";
             compiled->names = {"0"};
-            compiled->capture_of_part = {0};
-            compiled->min_tail = {0, 0};
+            compiled->part_tables = {0, 0, 0};
             compiled->matches_everything = true;
             return compiled;
         }();
         component.m_compiled = k_wildcard;
+        return component;
+    }
+    if (input.empty()) {
+        // An empty component (the port of most patterns) matches only the empty text.
+        static const std::shared_ptr<const Compiled> k_empty = [] {
+            auto compiled = std::make_shared<Compiled>();
+            compiled->part_tables = {0};
+            return compiled;
+        }();
+        component.m_compiled = k_empty;
         return component;
     }
     auto compiled = std::make_shared<Compiled>();
@@ -212,11 +221,13 @@ Component Component::compile(std::string_view input, const EncodingCallback& enc
     compiled->pattern_string = generate_pattern_string(compiled->parts, options);
     const auto& parts = compiled->parts;
     bool has_regexp = false;
-    compiled->capture_of_part.assign(parts.size(), k_unset);
+    compiled->part_tables.assign(2 * parts.size() + 1, 0);
+    std::size_t* capture_of_part = compiled->part_tables.data();
+    std::size_t* min_tail = capture_of_part + parts.size();
     for (std::size_t i = 0; i < parts.size(); ++i) {
         const Part& part = parts[i];
         if (part.type == PartType::fixed_text) continue;
-        compiled->capture_of_part[i] = compiled->names.size();
+        capture_of_part[i] = compiled->names.size();
         compiled->names.push_back(part.name);
         has_regexp = has_regexp || part.type == PartType::regexp;
     }
@@ -228,7 +239,6 @@ Component Component::compile(std::string_view input, const EncodingCallback& enc
             throw PatternError("invalid regular expression in pattern '" + std::string(input) + "'");
         }
     }
-    compiled->min_tail.assign(parts.size() + 1, 0);
     for (std::size_t i = parts.size(); i-- > 0;) {
         const Part& part = parts[i];
         std::size_t least = 0;
@@ -237,7 +247,7 @@ Component Component::compile(std::string_view input, const EncodingCallback& enc
             least = part.prefix.size() + part.suffix.size() +
                     (part.type == PartType::fixed_text ? part.value.size() : part.type == PartType::segment_wildcard ? 1 : 0);
         }
-        compiled->min_tail[i] = compiled->min_tail[i + 1] + least;
+        min_tail[i] = min_tail[i + 1] + least;
     }
     std::size_t open_parts = 0;
     for (const Part& part : parts) {
@@ -259,7 +269,7 @@ bool Component::match_parts(std::string_view value, std::vector<Span>* captures)
     std::vector<std::size_t> ends(captures ? c.names.size() : 0, k_unset);
     std::vector<bool> failed;
     if (c.backtracks) failed.assign(static_cast<std::size_t>(Attempt::count) * (c.parts.size() + 1) * (value.size() + 1), false);
-    Matcher matcher{value, c.parts, c.capture_of_part, c.min_tail, c.options.delimiter,
+    Matcher matcher{value, c.parts, c.capture_of_part(), c.min_tail(), c.options.delimiter,
                     captures ? begins.data() : nullptr, captures ? ends.data() : nullptr,
                     c.backtracks ? &failed : nullptr};
     if (!matcher.match(0, 0)) return false;

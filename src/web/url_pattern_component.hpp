@@ -37,8 +37,11 @@ private:
         Options options;
         std::string pattern_string;
         std::vector<std::string> names;
-        std::vector<std::size_t> capture_of_part;  // capture slot of each group part
-        std::vector<std::size_t> min_tail;         // the least text parts i.. need, to prune hopeless tries
+        // One allocation for two tables: for each part its capture slot, then for each part and the end the
+        // least text that parts i.. need (to prune hopeless tries).
+        std::vector<std::size_t> part_tables;
+        const std::size_t* capture_of_part() const { return part_tables.data(); }
+        const std::size_t* min_tail() const { return part_tables.data() + parts.size(); }
         bool matches_everything = false;
         bool backtracks = false;  // repetitions or several open parts: matching remembers its failures
         std::unique_ptr<const std::regex> regex;

@@ -14,7 +14,9 @@ enum class State { init, protocol, authority, username, password, hostname, port
 class ConstructorStringParser {
 public:
     explicit ConstructorStringParser(std::string_view input)
-        : m_input(input), m_tokens(tokenize(input, TokenizePolicy::lenient)) {}
+        : m_input(input), m_tokens(scratch_tokens()) {
+        tokenize(input, TokenizePolicy::lenient, m_tokens);
+    }
 
     PatternInit run() {
         while (m_index < m_tokens.size()) {
@@ -22,7 +24,7 @@ public:
             if (m_tokens[m_index].type == TokenType::end) {
                 if (m_state == State::init) {
                     rewind();
-                    if (is_char(m_index, "#")) change_state(State::hash, 1);
+                    if (is_char(m_index, '#')) change_state(State::hash, 1);
                     else if (is_search_prefix()) change_state(State::search, 1);
                     else change_state(State::pathname, 0);
                     m_index += m_increment;
@@ -61,17 +63,17 @@ private:
     void step() {
         switch (m_state) {
             case State::init:
-                if (is_char(m_index, ":")) {
+                if (is_char(m_index, ':')) {
                     rewind();
                     m_state = State::protocol;
                 }
                 break;
             case State::protocol:
-                if (is_char(m_index, ":")) {
+                if (is_char(m_index, ':')) {
                     compute_protocol_is_special();
                     State next = State::pathname;
                     std::size_t skip = 1;
-                    if (is_char(m_index + 1, "/") && is_char(m_index + 2, "/")) {
+                    if (is_char(m_index + 1, '/') && is_char(m_index + 2, '/')) {
                         next = State::authority;
                         skip = 3;
                     } else if (m_protocol_is_special) {
@@ -81,40 +83,40 @@ private:
                 }
                 break;
             case State::authority:
-                if (is_char(m_index, "@")) {
+                if (is_char(m_index, '@')) {
                     rewind();
                     m_state = State::username;
-                } else if (is_char(m_index, "/") || is_search_prefix() || is_char(m_index, "#")) {
+                } else if (is_char(m_index, '/') || is_search_prefix() || is_char(m_index, '#')) {
                     rewind();
                     m_state = State::hostname;
                 }
                 break;
             case State::username:
-                if (is_char(m_index, ":")) change_state(State::password, 1);
-                else if (is_char(m_index, "@")) change_state(State::hostname, 1);
+                if (is_char(m_index, ':')) change_state(State::password, 1);
+                else if (is_char(m_index, '@')) change_state(State::hostname, 1);
                 break;
             case State::password:
-                if (is_char(m_index, "@")) change_state(State::hostname, 1);
+                if (is_char(m_index, '@')) change_state(State::hostname, 1);
                 break;
             case State::hostname:
-                if (is_char(m_index, "[")) ++m_ipv6_depth;
-                else if (is_char(m_index, "]")) --m_ipv6_depth;
-                else if (is_char(m_index, ":") && m_ipv6_depth == 0) change_state(State::port, 1);
-                else if (is_char(m_index, "/")) change_state(State::pathname, 0);
+                if (is_char(m_index, '[')) ++m_ipv6_depth;
+                else if (is_char(m_index, ']')) --m_ipv6_depth;
+                else if (is_char(m_index, ':') && m_ipv6_depth == 0) change_state(State::port, 1);
+                else if (is_char(m_index, '/')) change_state(State::pathname, 0);
                 else if (is_search_prefix()) change_state(State::search, 1);
-                else if (is_char(m_index, "#")) change_state(State::hash, 1);
+                else if (is_char(m_index, '#')) change_state(State::hash, 1);
                 break;
             case State::port:
-                if (is_char(m_index, "/")) change_state(State::pathname, 0);
+                if (is_char(m_index, '/')) change_state(State::pathname, 0);
                 else if (is_search_prefix()) change_state(State::search, 1);
-                else if (is_char(m_index, "#")) change_state(State::hash, 1);
+                else if (is_char(m_index, '#')) change_state(State::hash, 1);
                 break;
             case State::pathname:
                 if (is_search_prefix()) change_state(State::search, 1);
-                else if (is_char(m_index, "#")) change_state(State::hash, 1);
+                else if (is_char(m_index, '#')) change_state(State::hash, 1);
                 break;
             case State::search:
-                if (is_char(m_index, "#")) change_state(State::hash, 1);
+                if (is_char(m_index, '#')) change_state(State::hash, 1);
                 break;
             case State::hash:
             case State::done:
@@ -127,16 +129,16 @@ private:
     }
 
     // A pattern character that is not special: literal, escaped or invalid, with the given value.
-    bool is_char(std::size_t index, std::string_view value) const {
+    bool is_char(std::size_t index, char value) const {
         const Token& token = safe_token(index);
-        if (token.value != value) return false;
+        if (token.value.size() != 1 || token.value[0] != value) return false;
         return token.type == TokenType::character || token.type == TokenType::escaped_character ||
                token.type == TokenType::invalid_character;
     }
 
     // A "?" begins the query unless it is the modifier of the group before it.
     bool is_search_prefix() const {
-        if (is_char(m_index, "?")) return true;
+        if (is_char(m_index, '?')) return true;
         if (m_tokens[m_index].value != "?") return false;
         if (m_index == 0) return true;
         const TokenType previous = safe_token(m_index - 1).type;
@@ -216,8 +218,15 @@ private:
         m_increment = 0;
     }
 
+    // Token lists are short-lived; one per thread is reused so that start-up's many parses do not allocate one
+    // each. The pattern parser, which runs inside this one, keeps a list of its own.
+    static std::vector<Token>& scratch_tokens() {
+        thread_local std::vector<Token> tokens;
+        return tokens;
+    }
+
     std::string_view m_input;
-    std::vector<Token> m_tokens;
+    std::vector<Token>& m_tokens;
     PatternInit m_result;
     State m_state = State::init;
     std::size_t m_component_start = 0;

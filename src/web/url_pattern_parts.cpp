@@ -3,16 +3,21 @@
 #include <optional>
 
 #include "web/url_pattern_tokenizer.hpp"
+#include "web/url_text.hpp"
 #include "web/utf8.hpp"
 
 namespace lanternwell::web::pattern {
 
 namespace {
 
-std::string escape_with_backslash(std::string_view input, std::string_view specials) {
+constexpr ByteSet k_pattern_specials{"+*?:{}()\\"};
+constexpr ByteSet k_regexp_specials{".+*?^${}()[]|/\\"};
+
+std::string escape_with_backslash(std::string_view input, const ByteSet& specials) {
     std::string out;
+    out.reserve(input.size());
     for (char c : input) {
-        if (specials.find(c) != std::string_view::npos) out.push_back('\\');
+        if (specials.has[static_cast<unsigned char>(c)]) out.push_back('\\');
         out.push_back(c);
     }
     return out;
@@ -20,10 +25,10 @@ std::string escape_with_backslash(std::string_view input, std::string_view speci
 
 }  // namespace
 
-std::string escape_pattern_string(std::string_view input) { return escape_with_backslash(input, "+*?:{}()\\"); }
+std::string escape_pattern_string(std::string_view input) { return escape_with_backslash(input, k_pattern_specials); }
 
 std::string escape_regexp_string(std::string_view input) {
-    return escape_with_backslash(input, ".+*?^${}()[]|/\\");
+    return escape_with_backslash(input, k_regexp_specials);
 }
 
 std::string segment_wildcard_regexp(const Options& options) {
@@ -48,8 +53,10 @@ std::string_view modifier_text(PartModifier modifier) {
 class PatternParser {
 public:
     PatternParser(std::string_view input, const Options& options, const EncodingCallback& encode)
-        : m_tokens(tokenize(input, TokenizePolicy::strict)), m_options(options), m_encode(encode),
-          m_segment_wildcard(segment_wildcard_regexp(options)) {}
+        : m_tokens(scratch_tokens()), m_options(options), m_encode(encode),
+          m_segment_wildcard(segment_wildcard_regexp(options)) {
+        tokenize(input, TokenizePolicy::strict, m_tokens);
+    }
 
     std::vector<Part> run() {
         while (m_index < m_tokens.size()) {
@@ -177,7 +184,13 @@ private:
         m_parts.push_back(std::move(part));
     }
 
-    std::vector<Token> m_tokens;
+    // Reused per thread, as in the constructor-string parser; this parser never runs inside itself.
+    static std::vector<Token>& scratch_tokens() {
+        thread_local std::vector<Token> tokens;
+        return tokens;
+    }
+
+    std::vector<Token>& m_tokens;
     const Options& m_options;
     const EncodingCallback& m_encode;
     std::string m_segment_wildcard;

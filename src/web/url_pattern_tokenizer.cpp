@@ -15,9 +15,10 @@ namespace {
 
 class Tokenizer {
 public:
-    Tokenizer(std::string_view input, TokenizePolicy policy) : m_input(input), m_policy(policy) {}
+    Tokenizer(std::string_view input, TokenizePolicy policy, std::vector<Token>& tokens)
+        : m_input(input), m_policy(policy), m_tokens(tokens) {}
 
-    std::vector<Token> run() {
+    void run() {
         // Every token takes at least one byte of input, so the list never grows past this.
         m_tokens.resize(m_input.size() + 1);
         while (m_index < m_input.size()) {
@@ -50,7 +51,6 @@ public:
         }
         m_tokens[m_count++] = {TokenType::end, m_index, std::string_view()};
         m_tokens.resize(m_count);
-        return std::move(m_tokens);
     }
 
 private:
@@ -164,7 +164,7 @@ private:
 
     std::string_view m_input;
     TokenizePolicy m_policy;
-    std::vector<Token> m_tokens;
+    std::vector<Token>& m_tokens;
     std::size_t m_count = 0;
     std::size_t m_index = 0;
     std::size_t m_next = 0;
@@ -173,8 +173,8 @@ private:
 
 }  // namespace
 
-std::vector<Token> tokenize(std::string_view input, TokenizePolicy policy) {
-    return Tokenizer(input, policy).run();
+void tokenize(std::string_view input, TokenizePolicy policy, std::vector<Token>& tokens) {
+    Tokenizer(input, policy, tokens).run();
 }
 
 }  // namespace lanternwell::web::pattern

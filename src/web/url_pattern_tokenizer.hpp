@@ -24,7 +24,8 @@ struct Token {
 
 enum class TokenizePolicy { strict, lenient };
 
-std::vector<Token> tokenize(std::string_view input, TokenizePolicy policy);
+// Fills `tokens` (emptied first, its storage reused) with the tokens of `input`, which they view.
+void tokenize(std::string_view input, TokenizePolicy policy, std::vector<Token>& tokens);
 
 // Name code points of pattern group names (`:name`), after ECMAScript identifiers.
 bool is_valid_name_code_point(char32_t c, bool first);
