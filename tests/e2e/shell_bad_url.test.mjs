@@ -1,24 +1,41 @@
-// A build whose app URL does not parse (its port is out of range) stops at set-up with exit code 101 and names the parser's error; it never
-// shows a window.
-import { test, after } from "node:test";
+// Builds whose app URL is broken end start-up with exit code 101 and a message naming the failure, and never
+// show a window.
+import { test, afterEach } from "node:test";
 import assert from "node:assert/strict";
 import { Session, sleep } from "./lib/session.mjs";
 import { exitOf } from "./shell_helpers.mjs";
 
-const BAD_URL_PROGRAM = process.env.LANTERNWELL_BAD_URL_BIN;
+const BAD_PORT_PROGRAM = process.env.LANTERNWELL_BAD_PORT_BIN;
+const BAD_HOST_PROGRAM = process.env.LANTERNWELL_BAD_HOST_BIN;
 
 let session;
 
-after(async () => {
+afterEach(async () => {
   await session?.stop();
+  session = undefined;
 });
 
-test("an unparsable app URL ends start-up with 101 and the parser's error name", { skip: !BAD_URL_PROGRAM }, async () => {
+async function startUpOf(program) {
   session = await Session.start();
-  const shell = session.launch(BAD_URL_PROGRAM);
+  const shell = session.launch(program);
   const ended = await exitOf(shell, 60000);
-  assert.deepEqual(ended, { code: 101, signal: null });
-  assert.match(shell.stderr, /^invalid APP_URL: port-out-of-range$/m);
   await sleep(200);
-  assert.deepEqual(await session.visibleWindows("Lanternwell"), []);
+  return { ended, stderr: shell.stderr, windows: await session.visibleWindows("Lanternwell") };
+}
+
+test("an app URL that does not parse stops set-up with 101 and the parser's error name", { skip: !BAD_PORT_PROGRAM }, async () => {
+  const { ended, stderr, windows } = await startUpOf(BAD_PORT_PROGRAM);
+  assert.deepEqual(ended, { code: 101, signal: null }, stderr);
+  assert.equal(stderr, "invalid APP_URL: port-out-of-range\n");
+  assert.deepEqual(windows, []);
+});
+
+test("a record that cannot be built ends the process with 101 after its own message", { skip: !BAD_HOST_PROGRAM }, async () => {
+  const { ended, stderr, windows } = await startUpOf(BAD_HOST_PROGRAM);
+  assert.deepEqual(ended, { code: 101, signal: null }, stderr);
+  const lines = stderr.trimEnd().split("\n");
+  assert.equal(lines.length, 2, stderr);
+  assert.match(lines[0], /exa mple\.com/);
+  assert.equal(lines[1], "the generated application context failed during its creation");
+  assert.deepEqual(windows, []);
 });
