@@ -54,7 +54,9 @@ std::expected<void, UrlError> UrlParser::run(std::string_view raw_input, const U
     std::string cleaned;
     const std::string_view input = clean_input(raw_input, !state_override.has_value(), cleaned);
     UrlState state = state_override.value_or(UrlState::scheme_start);
+    // The buffer never holds more than the input; reserving once spares its regrowth in every state.
     std::string buffer;
+    buffer.reserve(input.size());
     bool at_sign_seen = false;
     bool inside_brackets = false;
     bool password_token_seen = false;
@@ -386,8 +388,9 @@ std::expected<void, UrlError> UrlParser::run(std::string_view raw_input, const U
                     } else if (is_single_dot(buffer) && !slash) {
                         url.m_path.emplace_back();
                     } else if (!is_single_dot(buffer)) {
+                        if (url.m_path.capacity() == 0) url.m_path.reserve(8);
                         if (url.m_scheme == "file" && url.m_path.empty() && is_windows_drive_letter(buffer)) buffer[1] = ':';
-                        url.m_path.push_back(std::move(buffer));
+                        url.m_path.push_back(buffer);
                     }
                     buffer.clear();
                     if (c == '?') {
