@@ -25,6 +25,7 @@ export const COURSE_PAGE = `<!doctype html>
           desktop: document.documentElement.classList.contains("lwl-desktop"),
           study: document.documentElement.classList.contains("lwl-study"),
           titlebar: !!document.getElementById("lwl-titlebar"),
+          buttons: !!document.querySelector("#lwl-titlebar.lwl-show"),
         };
         const text = JSON.stringify(state);
         if (text === last) return;

@@ -63,8 +63,7 @@ test("the window opens undecorated and centred at 1400 × 900, and cannot be mad
   assert.deepEqual(info.frame, [0, 0, 0, 0]);
 
   await session.tool("xdotool", ["windowsize", id, "600", "400"]);
-  await sleep(500);
-  const small = await windowInfo(session, id);
+  const small = await waitForWindowState(session, id, (w) => w.width !== 1400 || w.height !== 900, "a new size");
   assert.equal(small.width, 1024);
   assert.equal(small.height, 700);
 
@@ -88,7 +87,9 @@ const CLOSES = {
     await session.tool("xdotool", ["mousemove", String(x), String(y + 10)]);
     await sleep(100);
     await session.tool("xdotool", ["mousemove", String(x), String(y)]);
-    await sleep(400);
+    await waitForPage(web, (s) => s.buttons, "the title bar buttons shown");
+    // They fade in for 0.16 s and take the pointer at once.
+    await sleep(200);
     await session.tool("xdotool", ["click", "1"]);
   },
 };
@@ -138,7 +139,8 @@ test("screenshots: the title bar strip shown, and study mode", { skip: !PROGRAM 
   await session.tool("xdotool", ["mousemove", String(w.x + 700), String(w.y + 60)]);
   await sleep(100);
   await session.tool("xdotool", ["mousemove", String(w.x + 700), String(w.y + 12)]);
-  await sleep(600);
+  await waitForPage(web, (s) => s.buttons, "the title bar buttons shown");
+  await sleep(300);
   await session.screenshot(path.join(ARTIFACTS, "shell-strip.png"));
 
   await tray.choose(STUDY);
