@@ -4,8 +4,8 @@
 
 namespace lanternwell::web {
 
-// Each canonicalization runs the URL parser on a dummy URL, so a pattern's literal text is compared in the same
-// form in which the parser hands over the components of the URL that is being tested.
+// Each canonicalization runs the URL parser on a dummy https URL, so a pattern's literal text is compared in the
+// same form in which the parser hands over the components of a web page's address.
 
 std::expected<std::string, UrlError> UrlParser::canonical_protocol(std::string_view value) {
     if (value.empty()) return std::string();
@@ -26,12 +26,10 @@ std::expected<std::string, UrlError> UrlParser::canonical_protocol(std::string_v
 std::string UrlParser::canonical_username(std::string_view value) { return percent_encode(value, EncodeSet::userinfo); }
 std::string UrlParser::canonical_password(std::string_view value) { return percent_encode(value, EncodeSet::userinfo); }
 
-std::expected<std::string, UrlError> UrlParser::canonical_hostname(std::string_view value, bool special) {
+std::expected<std::string, UrlError> UrlParser::canonical_hostname(std::string_view value) {
     if (value.empty()) return std::string();
-    // A pattern whose protocol can match a special scheme compares hosts in the special form (lower case, IDNA
-    // mapped); otherwise the host stays opaque, as the parser would leave it in a non-special URL.
     Url url;
-    if (special) url.m_scheme = "https";
+    url.m_scheme = "https";
     auto result = run(value, nullptr, url, UrlState::hostname);
     if (!result) return std::unexpected(result.error());
     return url.m_host.value_or(std::string());
@@ -39,6 +37,8 @@ std::expected<std::string, UrlError> UrlParser::canonical_hostname(std::string_v
 
 std::expected<std::string, UrlError> UrlParser::canonical_port(std::string_view value, std::string_view protocol) {
     if (value.empty()) return std::string();
+    // Unlike the other components, the port is not read against an https dummy: that would drop 443 from
+    // patterns of every scheme. The caller drops a special scheme's own default port.
     Url url;
     url.m_scheme = std::string(protocol);
     auto result = run(value, nullptr, url, UrlState::port);
@@ -69,6 +69,7 @@ std::string UrlParser::canonical_opaque_pathname(std::string_view value) {
 std::string UrlParser::canonical_search(std::string_view value) {
     if (value.empty()) return std::string();
     Url url;
+    url.m_scheme = "https";
     url.m_query = std::string();
     (void)run(value, nullptr, url, UrlState::query);
     return *url.m_query;

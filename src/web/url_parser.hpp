@@ -26,7 +26,7 @@ public:
     static std::expected<std::string, UrlError> canonical_protocol(std::string_view value);
     static std::string canonical_username(std::string_view value);
     static std::string canonical_password(std::string_view value);
-    static std::expected<std::string, UrlError> canonical_hostname(std::string_view value, bool special);
+    static std::expected<std::string, UrlError> canonical_hostname(std::string_view value);
     static std::expected<std::string, UrlError> canonical_port(std::string_view value, std::string_view protocol);
     static std::string canonical_pathname(std::string_view value);
     static std::string canonical_opaque_pathname(std::string_view value);

@@ -149,8 +149,8 @@ std::expected<UrlPattern, std::string> UrlPattern::parse(std::string_view constr
         if (is_ipv6_hostname(*processed.hostname)) {
             c[k_hostname] = Component::compile(*processed.hostname, canonical_ipv6_hostname, pattern::k_hostname_options);
         } else {
-            c[k_hostname] = Component::compile(*processed.hostname, [special](std::string_view v) {
-                return canonical_or_throw(UrlParser::canonical_hostname(v, special), "hostname", v);
+            c[k_hostname] = Component::compile(*processed.hostname, [](std::string_view v) {
+                return canonical_or_throw(UrlParser::canonical_hostname(v), "hostname", v);
             }, pattern::k_hostname_options);
         }
         c[k_port] = Component::compile(*processed.port, [](std::string_view v) {

@@ -97,6 +97,12 @@ TEST(UrlPatternParse, DefaultsAndGetters) {
     EXPECT_TRUE(closed->test("https://h/a"));
     EXPECT_FALSE(closed->test("https://h/a?x"));
 
+    // Literal text is encoded as the parser encodes a web page's address, so each pattern admits its own URL.
+    auto quoted = UrlPattern::parse("https://h/it's?q='x y'#'f g'");
+    ASSERT_TRUE(quoted.has_value()) << quoted.error();
+    EXPECT_EQ(quoted->search(), "q=%27x%20y%27");
+    EXPECT_TRUE(quoted->test("https://h/it's?q='x y'#'f g'"));
+
     auto canonical = UrlPattern::parse("HTTPS://Bücher.Example:443/%7e a");
     ASSERT_TRUE(canonical.has_value()) << canonical.error();
     EXPECT_EQ(canonical->protocol(), "https");
