@@ -1,6 +1,6 @@
 // Which pages may call native commands: the real program is taken through pages at every kind of origin, and
 // each page reports what its calls answered.
-import { test, before, after } from "node:test";
+import { test, before, after, afterEach } from "node:test";
 import assert from "node:assert/strict";
 import { writeFile } from "node:fs/promises";
 import path from "node:path";
@@ -51,6 +51,8 @@ before(async () => {
   session = await Session.start();
 });
 
+afterEach(() => session.endAll());
+
 after(async () => {
   if (process.env.LW_E2E_DEBUG) console.log(JSON.stringify({ requests: web?.requests, reports: web?.reports }, null, 1));
   await session?.stop();
@@ -65,7 +67,7 @@ test("the course host and its subdomains over https are admitted; every other or
     }
     return inner(url, req, res);
   })(web.handler);
-  const app = session.launch(PROGRAM);
+  session.launch(PROGRAM);
   await session.waitForWindow("Lanternwell");
   const last = new URL(CHAIN.at(-1)).href;
   await web.waitForReport((r) => r.label === last, { timeout: 60000 });
@@ -85,7 +87,6 @@ test("the course host and its subdomains over https are admitted; every other or
   assert.equal(admitted(CHAIN[2])[0].value, NAME);
   assert.deepEqual(admitted(CHAIN[3])[0], { cmd: "plugin:app|name", ok: true, value: "Lanternwell" });
   for (const label of CHAIN.slice(4)) assert.equal(admitted(label)[0].value, NAME, label);
-  app.kill();
 });
 
 test("the local origin serves its test page for any path and its pages are local callers", { skip: !HOST }, async () => {
@@ -100,7 +101,7 @@ test("the local origin serves its test page for any path and its pages are local
          label: "local-page", title: document.title, hasButton: !!document.getElementById("btn") }) });
      });`,
   );
-  const host = session.launch(HOST, ["lwapp://localhost/no/such/page", script]);
+  session.launch(HOST, ["lwapp://localhost/no/such/page", script]);
   const page = await web.waitForReport((r) => r.label === "local-page", { timeout: 30000 });
   assert.equal(page.title, "LWL Desktop — Google Login Test");
   assert.equal(page.hasButton, true);
@@ -112,5 +113,4 @@ test("the local origin serves its test page for any path and its pages are local
     // An application command from a local page skips the check and finds no handler.
     { cmd: "desktop_google_sign_in", ok: false, value: "Command desktop_google_sign_in not found" },
   ]);
-  host.kill();
 });

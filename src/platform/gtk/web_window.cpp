@@ -280,10 +280,10 @@ gboolean WebWindow::on_press(GtkWidget*, GdkEventButton* event, gpointer data) {
     return FALSE;  // the page gets the press as usual
 }
 
-void WebWindow::report_page_load(PageLoadEvent kind) {
+void WebWindow::report_page_load(PageLoadEvent kind, std::optional<std::string> url) {
     if (!m_on_page_load || !m_webview) return;
     const char* uri = webkit_web_view_get_uri(m_webview);
-    const PageLoadPayload payload{uri ? uri : "", kind};
+    const PageLoadPayload payload{url ? std::move(*url) : std::string(uri ? uri : ""), kind};
     auto keep_alive = shared_from_this();
     run_guarded([&] { m_on_page_load(*this, payload); });
 }
@@ -308,6 +308,7 @@ namespace {
 struct UriCheck {
     std::weak_ptr<WebWindow> window;
     std::uint64_t generation;
+    std::string url;
 };
 }  // namespace
 
@@ -317,7 +318,8 @@ void WebWindow::on_uri_changed(GObject*, GParamSpec*, gpointer data) {
     // A normal load also changes the address, and WebKit may tell that before the load's start; judging after
     // the events in hand have run separates it from a same-document navigation (history API, fragment),
     // which has no load of its own.
-    auto* check = new UriCheck{self->weak_from_this(), self->m_load_generation};
+    const char* uri = webkit_web_view_get_uri(self->m_webview);
+    auto* check = new UriCheck{self->weak_from_this(), self->m_load_generation, uri ? uri : ""};
     g_idle_add_full(
         G_PRIORITY_DEFAULT,
         [](gpointer raw) -> gboolean {
@@ -327,7 +329,7 @@ void WebWindow::on_uri_changed(GObject*, GParamSpec*, gpointer data) {
             // notice, while the view already counts as loading.
             if (window && window->m_webview && !window->m_loading &&
                 window->m_load_generation == pending->generation && !webkit_web_view_is_loading(window->m_webview)) {
-                window->report_page_load(PageLoadEvent::finished);
+                window->report_page_load(PageLoadEvent::finished, std::move(pending->url));
             }
             return G_SOURCE_REMOVE;
         },

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <gtk/gtk.h>
@@ -69,7 +70,8 @@ private:
     // Reports the end of the window and lets the application forget it.
     void after_destroy();
     void dispatch(WindowEvent& event);
-    void report_page_load(PageLoadEvent kind);
+    // Reports with the view's current address, or with the address it had when the change was noticed.
+    void report_page_load(PageLoadEvent kind, std::optional<std::string> url = std::nullopt);
 
     static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
     static void on_destroy(GtkWidget*, gpointer self);

@@ -58,7 +58,10 @@ export class Launched {
   // Waits for a line of standard output that matches `pattern` (a RegExp or a text it contains).
   waitForLine(pattern, options = {}) {
     const test = (line) => (pattern instanceof RegExp ? pattern.test(line) : line.includes(pattern));
-    return waitFor(() => this.lines.find(test), { what: `output line ${pattern}`, ...options });
+    return waitFor(() => this.lines.find(test), { what: `output line ${pattern}`, ...options }).catch((error) => {
+      error.message += `\n-- output:\n${this.lines.join("\n")}\n-- errors:\n${this.stderr.slice(-2000)}`;
+      throw error;
+    });
   }
 
   async exitWithin(ms) {
@@ -165,9 +168,15 @@ export class Session {
     return file;
   }
 
-  async stop() {
+  // Ends every program started so far (and their helper processes), for a clean start of the next test.
+  async endAll() {
     for (const launched of this.#launched) launched.kill("SIGKILL");
     await Promise.all(this.#launched.map((l) => l.exitWithin(5000)));
+    this.#launched = [];
+  }
+
+  async stop() {
+    await this.endAll();
     for (const child of this.#processes.reverse()) {
       if (child.exitCode === null && child.signalCode === null) child.kill("SIGTERM");
     }

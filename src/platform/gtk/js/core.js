@@ -10,8 +10,10 @@
   var DRAG_ATTRIBUTE = "data-lw-drag-region";
   var internals = window.__LANTERNWELL_INTERNALS__ || {};
   var ownLabel = internals.windowLabel || "main";
-  // Kept from the start, so that a page that replaces postMessage later cannot reroute the calls.
+  // Kept from the start, so that a page that replaces these builtins later cannot change what its calls say.
   var post = window.postMessage.bind(window);
+  var stringify = JSON.stringify;
+  var parse = JSON.parse;
   var pending = new Map();
   var nextId = 1;
 
@@ -20,7 +22,7 @@
     if (event.data.slice(0, ANSWER.length) !== ANSWER) return;
     var answer;
     try {
-      answer = JSON.parse(event.data.slice(ANSWER.length));
+      answer = parse(event.data.slice(ANSWER.length));
     } catch (e) {
       return;
     }
@@ -35,7 +37,7 @@
     return new Promise(function (resolve, reject) {
       var body;
       try {
-        body = JSON.stringify({ cmd: cmd, args: args === undefined ? {} : args });
+        body = stringify({ cmd: cmd, args: args === undefined ? {} : args });
       } catch (e) {
         reject(String(e));
         return;
