@@ -57,7 +57,7 @@ export function waitForPage(web, predicate, what) {
 }
 
 // A sanitizer build reads its options from the environment, which the session does not pass on by itself.
-function sanitizerOptions() {
+export function sanitizerOptions() {
   const names = ["ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"];
   return Object.fromEntries(names.filter((name) => process.env[name]).map((name) => [name, process.env[name]]));
 }
