@@ -19,9 +19,11 @@ namespace {
 
 enum ComponentIndex { k_protocol, k_username, k_password, k_hostname, k_port, k_pathname, k_search, k_hash, k_count };
 
-template <typename T>
-std::string canonical_or_throw(std::expected<std::string, T> value, std::string_view what, std::string_view input) {
-    if (!value) throw PatternError("invalid " + std::string(what) + " '" + std::string(input) + "' in pattern");
+std::string canonical_or_throw(std::expected<std::string, UrlError> value, std::string_view what, std::string_view input) {
+    if (!value) {
+        throw PatternError("invalid " + std::string(what) + " '" + std::string(input) + "' in pattern: " +
+                           std::string(url_error_name(value.error())));
+    }
     return std::move(*value);
 }
 

@@ -71,7 +71,8 @@ private:
 
     void error(std::size_t next_position, std::size_t value_position) {
         if (m_policy == TokenizePolicy::strict) {
-            throw PatternError("invalid pattern character at position " + std::to_string(m_index));
+            throw PatternError("invalid pattern syntax at position " + std::to_string(m_index) + " of '" +
+                               std::string(m_input) + "'");
         }
         add(TokenType::invalid_character, next_position, value_position, next_position - value_position);
     }
