@@ -1,7 +1,8 @@
 // A small program built on the platform layer alone, for the end-to-end tests of that layer while they need
 // control the shell does not give: one window "main" on the address given, an optional document-start script
 // read from a file, close requests turned into hiding, and every page load, close request and hand-over
-// written to standard output as one line.
+// written to standard output as one line. A second launch with the argument --quit ends the first instance.
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -26,6 +27,11 @@ void on_second_instance(platform::App& app, std::vector<std::string> args, std::
     std::string line = "second-instance cwd=" + cwd;
     for (const auto& arg : args) line += " arg=" + arg;
     say(line);
+    // A second launch with --quit ends this instance through the runtime's exit request.
+    if (std::find(args.begin(), args.end(), "--quit") != args.end()) {
+        app.exit(0);
+        return;
+    }
     if (auto window = app.get_window("main")) {
         (void)window->show();
         (void)window->unminimize();
@@ -43,7 +49,8 @@ int host_main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s URL [SCRIPT_FILE]\n", argv[0]);
         return 2;
     }
-    auto url = web::Url::parse(argv[1]);
+    // A launch that only hands --quit over needs no page of its own.
+    auto url = web::Url::parse(std::string_view(argv[1]) == "--quit" ? "about:blank" : argv[1]);
     if (!url) {
         std::fprintf(stderr, "invalid URL: %s\n", argv[1]);
         return 2;
