@@ -18,7 +18,6 @@ set(LANTERNWELL_AUTH_ENDPOINT "https://accounts.google.com/o/oauth2/v2/auth" CAC
 set(LANTERNWELL_TOKEN_ENDPOINT "https://oauth2.googleapis.com/token" CACHE STRING "Sign-in provider: token endpoint")
 set(LANTERNWELL_REVOKE_ENDPOINT "https://oauth2.googleapis.com/revoke" CACHE STRING "Sign-in provider: revocation endpoint")
 set(LANTERNWELL_ISSUER "https://accounts.google.com" CACHE STRING "Sign-in provider: expected issuer of identity tokens")
-set(LANTERNWELL_TEST_CA_FILE "" CACHE FILEPATH "Test builds only: a PEM certificate the web view trusts in addition to the system's")
 
 # The course host of the capability patterns is the host of the app URL.
 if(NOT LANTERNWELL_APP_URL MATCHES "^[A-Za-z][A-Za-z0-9+.-]*://([^/:?#@]+)")
@@ -52,13 +51,6 @@ foreach(var LANTERNWELL_APP_URL LANTERNWELL_CLIENT_ID LANTERNWELL_CLIENT_SECRET 
             LANTERNWELL_TOKEN_ENDPOINT LANTERNWELL_REVOKE_ENDPOINT LANTERNWELL_ISSUER LANTERNWELL_COURSE_HOST)
   lw_cxx_literal(${var}_LITERAL "${${var}}")
 endforeach()
-
-if(LANTERNWELL_TEST_CA_FILE)
-  file(READ "${LANTERNWELL_TEST_CA_FILE}" _lw_ca)
-  lw_cxx_literal(LANTERNWELL_TEST_CA_LITERAL "${_lw_ca}")
-else()
-  set(LANTERNWELL_TEST_CA_LITERAL "\"\"")
-endif()
 
 set(LANTERNWELL_GENERATED_DIR ${CMAKE_BINARY_DIR}/generated)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/build_settings.hpp.in ${LANTERNWELL_GENERATED_DIR}/lanternwell/build_settings.hpp @ONLY)
