@@ -31,8 +31,13 @@ export async function startProvider(port = 0) {
       response.body = { error: "invalid_grant", error_description: "Bad Request" };
     }
   });
+  // The mock answers a revocation without reading its body, so the form is read here, before that answer ends
+  // the request.
   server.service.on("beforeRevoke", (_response, req) => {
-    seen.revoke.push(req.body ?? null);
+    let body = "";
+    req.setEncoding("utf8");
+    req.on("data", (chunk) => (body += chunk));
+    req.on("end", () => seen.revoke.push(Object.fromEntries(new URLSearchParams(body))));
   });
   return {
     issuer,
