@@ -72,6 +72,20 @@ std::shared_ptr<DbusNotificationService> DbusNotificationService::connect(std::s
         g_variant_iter_free(iter);
     }
 
+    // Whether a server runs now is asked here once, so that the first notification is refused at once when
+    // there is none; the watch below keeps it current from then on.
+    GVariant* owner = g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                  "org.freedesktop.DBus", "NameHasOwner",
+                                                  g_variant_new("(s)", SERVER_NAME), G_VARIANT_TYPE("(b)"),
+                                                  G_DBUS_CALL_FLAGS_NONE, 2000, nullptr, nullptr);
+    if (owner != nullptr) {
+        const GVariantPtr owned(owner);
+        gboolean has_owner = FALSE;
+        g_variant_get(owner, "(b)", &has_owner);
+        service->m_watch->owner_known = true;
+        service->m_watch->has_owner = has_owner;
+    }
+
     auto* watch = new std::weak_ptr<Watch>(service->m_watch);
     service->m_name_watch = g_bus_watch_name_on_connection(
         bus, SERVER_NAME, G_BUS_NAME_WATCHER_FLAGS_NONE,
