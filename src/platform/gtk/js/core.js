@@ -127,13 +127,30 @@
   });
 
   // The drag region: a left press directly on an element that carries the attribute (not on anything inside
-  // it) moves the window, and a double press toggles maximization. Both go through the access check.
+  // it) moves the window, and a double press toggles maximization. Both go through the access check. The move
+  // starts with the pointer's first motion while the button is held rather than at the press itself: once the
+  // window manager takes the pointer for a move, the page never sees the release, and a second press would
+  // not count as a double press.
+  var pressed = false;
   document.addEventListener("mousedown", function (event) {
+    pressed = false;
     var target = event.target;
     if (event.button !== 0 || !target || typeof target.hasAttribute !== "function") return;
     if (!target.hasAttribute(DRAG_ATTRIBUTE)) return;
     event.preventDefault();
-    var command = event.detail === 2 ? "internal_toggle_maximize" : "start_dragging";
-    invoke("plugin:window|" + command, { label: ownLabel }).catch(function () {});
+    if (event.detail === 2) {
+      invoke("plugin:window|internal_toggle_maximize", { label: ownLabel }).catch(function () {});
+      return;
+    }
+    pressed = true;
+  });
+  document.addEventListener("mousemove", function (event) {
+    if (!pressed) return;
+    pressed = false;
+    if ((event.buttons & 1) === 0) return;
+    invoke("plugin:window|start_dragging", { label: ownLabel }).catch(function () {});
+  });
+  document.addEventListener("mouseup", function () {
+    pressed = false;
   });
 })();
