@@ -206,10 +206,32 @@ bool read_url_values(std::string_view input, UrlValues& v) {
 }  // namespace
 
 bool UrlPattern::test(std::string_view url) const {
-    UrlValues values;
-    if (!read_url_values(url, values)) return false;
+    Url parsed;
+    if (!UrlParser::run(url, nullptr, parsed, std::nullopt)) return false;
+    return test(parsed);
+}
+
+bool UrlPattern::test(const Url& url) const {
+    // Most components of a pattern are a lone wildcard; only the others need their value, and the username,
+    // password, port and path are serialized only then. Components are compared in order, so the cheap scheme
+    // and host rule out a foreign address before the path is built.
+    std::string scratch;
     for (std::size_t i = 0; i < k_count; ++i) {
-        if (!m_impl->components[i].matches(values.values[i])) return false;
+        const Component& component = m_impl->components[i];
+        if (component.matches_everything()) continue;
+        std::string_view value;
+        switch (static_cast<ComponentIndex>(i)) {
+            case k_protocol: value = url.scheme(); break;
+            case k_username: value = scratch = url.username(); break;
+            case k_password: value = scratch = url.password(); break;
+            case k_hostname: value = url.serialized_host() ? std::string_view(*url.serialized_host()) : value; break;
+            case k_port: value = scratch = url.port(); break;
+            case k_pathname: value = scratch = url.pathname(); break;
+            case k_search: value = url.query() ? std::string_view(*url.query()) : value; break;
+            case k_hash: value = url.fragment() ? std::string_view(*url.fragment()) : value; break;
+            case k_count: break;
+        }
+        if (!component.matches(value)) return false;
     }
     return true;
 }

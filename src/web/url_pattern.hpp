@@ -9,6 +9,8 @@
 
 namespace lanternwell::web {
 
+class Url;
+
 struct UrlPatternComponentResult {
     std::string input;
     std::map<std::string, std::optional<std::string>> groups;
@@ -26,6 +28,9 @@ public:
                                                         std::string_view base_url = {});
 
     bool test(std::string_view url) const;
+    // The same test of an address parsed already, so that one address can be tested against several patterns
+    // without parsing it again.
+    bool test(const Url& url) const;
     std::optional<UrlPatternResult> exec(std::string_view url) const;
 
     // The component patterns as the standard's getters give them.

@@ -1,5 +1,7 @@
 #include "web/url_pattern_component.hpp"
 
+#include <algorithm>
+
 #include "web/url_pattern_tokenizer.hpp"
 
 namespace lanternwell::web::pattern {
@@ -186,6 +188,28 @@ struct Matcher {
 
 }  // namespace
 
+void Component::compile_shortcuts(Compiled& compiled) {
+    const auto plain_text = [](const Part& part) {
+        return part.type == PartType::fixed_text && part.modifier == PartModifier::none;
+    };
+    const auto& parts = compiled.parts;
+    const auto wildcard = std::ranges::find_if_not(parts, plain_text);
+    std::string head;
+    for (auto it = parts.begin(); it != wildcard; ++it) head += it->value;
+    if (wildcard == parts.end()) {
+        compiled.literal = std::move(head);
+        return;
+    }
+    if (wildcard->type != PartType::full_wildcard || wildcard->modifier != PartModifier::none ||
+        !std::all_of(wildcard + 1, parts.end(), plain_text)) {
+        return;
+    }
+    head += wildcard->prefix;
+    std::string tail = wildcard->suffix;
+    for (auto it = wildcard + 1; it != parts.end(); ++it) tail += it->value;
+    compiled.around_wildcard.emplace(std::move(head), std::move(tail));
+}
+
 Component Component::compile(std::string_view input, const EncodingCallback& encode, const Options& options) {
     Component component;
     if (input == "*") {
@@ -210,6 +234,7 @@ Component Component::compile(std::string_view input, const EncodingCallback& enc
         static const std::shared_ptr<const Compiled> k_empty = [] {
             auto compiled = std::make_shared<Compiled>();
             compiled->part_tables = {0};
+            compiled->literal = std::string();
             return compiled;
         }();
         component.m_compiled = k_empty;
@@ -256,6 +281,7 @@ Component Component::compile(std::string_view input, const EncodingCallback& enc
         compiled->backtracks = compiled->backtracks || repeats;
     }
     compiled->backtracks = compiled->backtracks || open_parts > 1;
+    compile_shortcuts(*compiled);
     compiled->matches_everything = parts.size() == 1 && parts[0].type == PartType::full_wildcard &&
                                    parts[0].prefix.empty() && parts[0].suffix.empty() &&
                                    parts[0].modifier == PartModifier::none;
@@ -282,6 +308,11 @@ bool Component::match_parts(std::string_view value, std::vector<Span>* captures)
 
 bool Component::matches(std::string_view value) const {
     if (m_compiled->matches_everything) return true;
+    if (m_compiled->literal) return value == *m_compiled->literal;
+    if (m_compiled->around_wildcard) {
+        const auto& [head, tail] = *m_compiled->around_wildcard;
+        return value.size() >= head.size() + tail.size() && value.starts_with(head) && value.ends_with(tail);
+    }
     if (m_compiled->regex) {
         return value.size() <= k_max_regex_input && std::regex_match(value.begin(), value.end(), *m_compiled->regex);
     }

@@ -5,6 +5,7 @@
 #include <regex>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "web/url_pattern_parts.hpp"
@@ -21,6 +22,8 @@ public:
     const std::string& pattern_string() const { return m_compiled->pattern_string; }
     const std::vector<std::string>& names() const { return m_compiled->names; }
     bool has_regexp_groups() const { return m_compiled->regex != nullptr; }
+    // True for a lone "*", which accepts any value without looking at it.
+    bool matches_everything() const { return m_compiled->matches_everything; }
 
     bool matches(std::string_view value) const;
     // Fills one entry per name: the group's text, or nullopt when the group took no part in the match.
@@ -43,10 +46,17 @@ private:
         const std::size_t* capture_of_part() const { return part_tables.data(); }
         const std::size_t* min_tail() const { return part_tables.data() + parts.size(); }
         bool matches_everything = false;
+        // A part list of plain fixed texts (the scheme, host and port of most patterns) accepts exactly one text;
+        // comparing with it spares the matcher.
+        std::optional<std::string> literal;
+        // Fixed texts around one plain full wildcard ("*.example.com", "/*") accept exactly the values that
+        // begin with the first text and end with the second, without overlap.
+        std::optional<std::pair<std::string, std::string>> around_wildcard;
         bool backtracks = false;  // repetitions or several open parts: matching remembers its failures
         std::unique_ptr<const std::regex> regex;
     };
     bool match_parts(std::string_view value, std::vector<Span>* captures) const;
+    static void compile_shortcuts(Compiled& compiled);
 
     std::shared_ptr<const Compiled> m_compiled;
 };

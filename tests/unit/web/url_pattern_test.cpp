@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "web/url.hpp"
+
 namespace lanternwell::web {
 namespace {
 
@@ -27,6 +29,17 @@ TEST_P(CoursePatterns, AdmitOnlyTheirOrigins) {
     EXPECT_EQ(dev->test(c.url), c.dev) << k_dev << " vs " << c.url;
     EXPECT_EQ(course->test(c.url), c.course) << k_course << " vs " << c.url;
     EXPECT_EQ(subdomains->test(c.url), c.subdomains) << k_subdomains << " vs " << c.url;
+
+    // An address parsed once gives each pattern the same answer as the text; one that does not parse is
+    // admitted by none, so it has no parsed form to test.
+    auto parsed = Url::parse(c.url);
+    if (!parsed) {
+        EXPECT_FALSE(c.dev || c.course || c.subdomains) << c.url;
+        return;
+    }
+    EXPECT_EQ(dev->test(*parsed), c.dev) << k_dev << " vs parsed " << c.url;
+    EXPECT_EQ(course->test(*parsed), c.course) << k_course << " vs parsed " << c.url;
+    EXPECT_EQ(subdomains->test(*parsed), c.subdomains) << k_subdomains << " vs parsed " << c.url;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -155,6 +168,8 @@ TEST_P(PathnamePatterns, MatchAsTheStandardSays) {
     ASSERT_TRUE(p.has_value()) << c.pattern << ": " << p.error();
     auto r = p->exec(std::string("https://h") + c.path);
     ASSERT_EQ(r.has_value(), c.matches) << c.pattern << " vs " << c.path;
+    // test takes shortcuts that exec does not; both must agree.
+    EXPECT_EQ(p->test(std::string("https://h") + c.path), c.matches) << c.pattern << " vs " << c.path;
     if (r && c.group) {
         const auto& g = r->pathname.groups.at("g");
         EXPECT_EQ(g.value_or("-"), c.group) << c.pattern << " vs " << c.path;
@@ -182,7 +197,12 @@ INSTANTIATE_TEST_SUITE_P(
         PathCase{"/page{s}?", "/pagess", false, nullptr},
         PathCase{"/a\\:b\\*", "/a:b*", true, nullptr}, PathCase{"/a\\:b\\*", "/a:bxx", false, nullptr},
         PathCase{"/%C3%A9/*", "/é/x", true, nullptr}, PathCase{"/é", "/%C3%A9", true, nullptr},
-        PathCase{"/a/../b", "/b", true, nullptr}));
+        PathCase{"/a/../b", "/b", true, nullptr},
+        // Fixed text on both sides of a wildcard: the two ends must not overlap, and the wildcard may be empty.
+        PathCase{"/a*a", "/a", false, nullptr}, PathCase{"/a*a", "/aa", true, nullptr},
+        PathCase{"/a*a", "/abca", true, nullptr}, PathCase{"/a*a", "/abc", false, nullptr},
+        PathCase{"/x/*.tar.gz", "/x/.tar.gz", true, nullptr}, PathCase{"/x/*.tar.gz", "/x.tar.gz", false, nullptr},
+        PathCase{"/x/*.tar.gz", "/x/a/b.tar.gz", true, nullptr}));
 
 TEST(UrlPatternExec, HostileAddressesEndWithoutBlowingUp) {
     // Adjacent repeated groups can split a long segment in exponentially many ways before failing.
