@@ -59,6 +59,7 @@ test("the menu holds the four items with their texts and nothing else", { skip: 
     assert.equal(p.enabled, true);
     assert.equal(p.visible, true);
   }
+  assert.deepEqual(menu.unset, { "icon-name": "", shortcut: [], "toggle-type": "", label: "Open Lanternwell" });
   // Hosts built on libdbusmenu read the items through GetGroupProperties.
   assert.deepEqual(
     menu.group.filter((g) => g.id !== 0).map((g) => g.properties.label),

@@ -111,7 +111,12 @@ def menu(service):
     about = call(connection, service, path, MENU_IFACE, "AboutToShow", GLib.Variant("(i)", (0,)), "(b)").unpack()[0]
     menu_props = call(connection, service, path, "org.freedesktop.DBus.Properties", "GetAll",
                       GLib.Variant("(s)", (MENU_IFACE,)), "(a{sv})").unpack()[0]
-    print(json.dumps({"path": path, "revision": revision, "layout": tree(layout),
+    # Hosts ask each item for properties that it may not set; they must be answered, not refused.
+    first = layout[2][0][0] if layout[2] else 0
+    unset = {name: call(connection, service, path, MENU_IFACE, "GetProperty", GLib.Variant("(is)", (first, name)),
+                        "(v)").unpack()[0]
+             for name in ("icon-name", "shortcut", "toggle-type", "label")}
+    print(json.dumps({"path": path, "revision": revision, "layout": tree(layout), "unset": unset,
                       "group": [{"id": i, "properties": p} for (i, p) in group],
                       "aboutToShow": about, "properties": menu_props}))
 

@@ -1,6 +1,7 @@
 #include "platform/gtk/dbusmenu_server.hpp"
 
 #include <set>
+#include <string_view>
 #include <vector>
 
 #include "platform/gtk/glib_ptr.hpp"
@@ -96,6 +97,14 @@ GVariant* int_array(const std::vector<std::int32_t>& ids) {
     return g_variant_builder_end(&builder);
 }
 
+// The empty value of a dbusmenu item property that our items do not set.
+GVariant* unset_property(std::string_view name) {
+    if (name == "icon-data") return g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, nullptr, 0, 1);
+    if (name == "shortcut") return g_variant_new_array(G_VARIANT_TYPE("as"), nullptr, 0);
+    if (name == "toggle-state") return g_variant_new_int32(-1);
+    return g_variant_new_string("");
+}
+
 void invalid_id(GDBusMethodInvocation* invocation, std::int32_t id) {
     g_dbus_method_invocation_return_error(invocation, G_DBUS_ERROR, G_DBUS_ERROR_INVALID_ARGS,
                                           "no menu item with id %d", id);
@@ -177,11 +186,8 @@ void DbusMenuServer::method_call(const std::string& method, GVariant* parameters
         if (!m_layout.has(id)) return invalid_id(invocation, id);
         const GVariantPtr props(g_variant_ref_sink(m_layout.properties(id, {name})));
         GVariant* value = g_variant_lookup_value(props.get(), name, nullptr);
-        if (value == nullptr) {
-            g_dbus_method_invocation_return_error(invocation, G_DBUS_ERROR, G_DBUS_ERROR_INVALID_ARGS,
-                                                  "menu item %d has no property %s", id, name);
-            return;
-        }
+        // Hosts ask for every property they know, set or not; an unset one is answered with its empty value.
+        if (value == nullptr) value = g_variant_ref_sink(unset_property(name));
         g_dbus_method_invocation_return_value(invocation, g_variant_new("(v)", value));
         g_variant_unref(value);
     } else if (method == "Event") {
