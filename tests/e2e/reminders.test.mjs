@@ -2,7 +2,7 @@
 // chime's samples that reach the default sound device (an ALSA file sink), also when one of the two fails.
 import { test, after } from "node:test";
 import assert from "node:assert/strict";
-import { copyFile, mkdir } from "node:fs/promises";
+import { copyFile, mkdir, rm } from "node:fs/promises";
 import path from "node:path";
 import { Session, PROGRAM, waitFor, sleep } from "./lib/session.mjs";
 import { TrayBus, alsaFileSink, CHIME_BYTES } from "./lib/tray-peers.mjs";
@@ -79,6 +79,7 @@ test("without the sound file the notification still comes and nothing is printed
   // A copy of the program in a folder of its own, with no sounds folder beside it.
   const folder = path.join(path.dirname(PROGRAM), `.no-sound-${process.pid}`);
   await mkdir(folder, { recursive: true });
+  sessions.push({ stop: () => rm(folder, { recursive: true, force: true }) });
   const copy = path.join(folder, "lanternwell");
   await copyFile(PROGRAM, copy);
   const { bus, sink, notifications, app, item, remind } = await start({ program: copy });

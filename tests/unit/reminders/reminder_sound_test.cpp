@@ -4,6 +4,7 @@
 
 #include <sndfile.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -86,7 +87,23 @@ TEST_F(ReminderSound, PlaysEveryFrameOfTheChimeToTheDefaultDevice) {
     ::testing::internal::CaptureStderr();
     reminder_sound_thread(m_audio, LW_REMINDER_WAV);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
-    EXPECT_EQ(sink_bytes(), static_cast<std::uintmax_t>(CHIME_FRAMES) * OUTPUT_FRAME_BYTES);
+    ASSERT_EQ(sink_bytes(), static_cast<std::uintmax_t>(CHIME_FRAMES) * OUTPUT_FRAME_BYTES);
+
+    // Every mono sample reaches both channels, in order, within one step of rounding.
+    SF_INFO info{};
+    SNDFILE* chime = sf_open(LW_REMINDER_WAV, SFM_READ, &info);
+    ASSERT_NE(chime, nullptr);
+    std::vector<short> expected(static_cast<std::size_t>(info.frames));
+    sf_read_short(chime, expected.data(), info.frames);
+    sf_close(chime);
+    std::vector<std::int16_t> played(expected.size() * 2);
+    std::ifstream(m_sink, std::ios::binary).read(reinterpret_cast<char*>(played.data()),
+                                                 static_cast<std::streamsize>(played.size() * 2));
+    std::size_t mismatches = 0;
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        if (std::abs(played[2 * i] - expected[i]) > 1 || played[2 * i] != played[2 * i + 1]) ++mismatches;
+    }
+    EXPECT_EQ(mismatches, 0u);
 }
 
 TEST_F(ReminderSound, ConvertsOtherRatesAndChannelCountsToTheStream) {
