@@ -63,6 +63,8 @@ std::expected<Glob, std::string> Glob::compile(std::string_view pattern) {
     const std::u32string chars = decode_utf8(pattern);
     Glob glob;
     glob.m_source = std::string(pattern);
+    // No pattern has more tokens than characters; one allocation serves the whole list.
+    glob.m_tokens.reserve(chars.size());
     std::size_t i = 0;
     while (i < chars.size()) {
         Token token;

@@ -26,8 +26,29 @@ std::expected<std::string, UrlError> UrlParser::canonical_protocol(std::string_v
 std::string UrlParser::canonical_username(std::string_view value) { return percent_encode(value, EncodeSet::userinfo); }
 std::string UrlParser::canonical_password(std::string_view value) { return percent_encode(value, EncodeSet::userinfo); }
 
+namespace {
+
+// Text that every state of the parser passes through unchanged and that ends no host or path segment.
+bool is_plain_name(std::string_view value) {
+    for (char c : value) {
+        if (!is_ascii_alphanumeric(c) && c != '-' && c != '_' && c != '.') return false;
+    }
+    return true;
+}
+
+bool is_plain_path(std::string_view value) {
+    for (char c : value) {
+        if (!is_ascii_alphanumeric(c) && c != '-' && c != '_' && c != '~' && c != '/') return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 std::expected<std::string, UrlError> UrlParser::canonical_hostname(std::string_view value) {
     if (value.empty()) return std::string();
+    // Such a name reaches the host parser whole, as the parser's hostname state would hand it over.
+    if (is_plain_name(value)) return parse_host(value, false);
     Url url;
     url.m_scheme = "https";
     auto result = run(value, nullptr, url, UrlState::hostname);
@@ -49,6 +70,8 @@ std::expected<std::string, UrlError> UrlParser::canonical_port(std::string_view 
 std::string UrlParser::canonical_pathname(std::string_view value) {
     if (value.empty()) return std::string();
     const bool leading_slash = value.front() == '/';
+    // Without dots, escapes or characters to encode, every segment is kept as it is.
+    if (leading_slash && is_plain_path(value)) return std::string(value);
     std::string modified = leading_slash ? std::string() : std::string("/-");
     modified += value;
     Url url;

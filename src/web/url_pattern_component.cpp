@@ -186,6 +186,18 @@ struct Matcher {
     }
 };
 
+// Printable ASCII that the tokenizer reads as plain characters only.
+bool is_plain_pattern_text(std::string_view input) {
+    for (char c : input) {
+        if (c <= 0x20 || c >= 0x7F) return false;
+        switch (c) {
+            case '*': case '+': case '?': case ':': case '{': case '}': case '(': case ')': case '\\': return false;
+            default: break;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 void Component::compile_shortcuts(Compiled& compiled) {
@@ -242,6 +254,18 @@ Component Component::compile(std::string_view input, const EncodingCallback& enc
     }
     auto compiled = std::make_shared<Compiled>();
     compiled->options = options;
+    if (is_plain_pattern_text(input)) {
+        // Text without pattern syntax is one fixed part of its encoded self (the scheme, most hosts, a port):
+        // the same part list and pattern text that the parser would give, without tokenizing.
+        Part part;
+        part.value = encode(input);
+        compiled->pattern_string = escape_pattern_string(part.value);
+        compiled->part_tables = {0, part.value.size(), 0};
+        compiled->parts.push_back(std::move(part));
+        compile_shortcuts(*compiled);
+        component.m_compiled = std::move(compiled);
+        return component;
+    }
     compiled->parts = parse_pattern_string(input, options, encode);
     compiled->pattern_string = generate_pattern_string(compiled->parts, options);
     const auto& parts = compiled->parts;

@@ -40,6 +40,21 @@ namespace {
 
 constexpr std::string_view k_full_wildcard = ".*";
 
+// Every component is parsed with one of three option sets, so their segment wildcards are made once rather
+// than on each of the many parses at start-up.
+// Empty for any other delimiter, which the caller then makes itself.
+std::string_view shared_segment_wildcard(const Options& options) {
+    static const std::string k_any = segment_wildcard_regexp(k_default_options);
+    static const std::string k_label = segment_wildcard_regexp(k_hostname_options);
+    static const std::string k_segment = segment_wildcard_regexp(k_pathname_options);
+    switch (options.delimiter) {
+        case 0: return k_any;
+        case '.': return k_label;
+        case '/': return k_segment;
+    }
+    return {};
+}
+
 std::string_view modifier_text(PartModifier modifier) {
     switch (modifier) {
         case PartModifier::none: return "";
@@ -54,7 +69,11 @@ class PatternParser {
 public:
     PatternParser(std::string_view input, const Options& options, const EncodingCallback& encode)
         : m_tokens(scratch_tokens()), m_options(options), m_encode(encode),
-          m_segment_wildcard(segment_wildcard_regexp(options)) {
+          m_segment_wildcard(shared_segment_wildcard(options)) {
+        if (m_segment_wildcard.empty()) {
+            m_own_segment_wildcard = segment_wildcard_regexp(options);
+            m_segment_wildcard = m_own_segment_wildcard;
+        }
         tokenize(input, TokenizePolicy::strict, m_tokens);
     }
 
@@ -160,7 +179,7 @@ private:
             return;
         }
         std::string regexp_value;
-        if (!regexp_or_wildcard) regexp_value = m_segment_wildcard;
+        if (!regexp_or_wildcard) regexp_value = std::string(m_segment_wildcard);
         else if (regexp_or_wildcard->type == TokenType::asterisk) regexp_value = k_full_wildcard;
         else regexp_value = std::string(regexp_or_wildcard->value);
         Part part;
@@ -193,7 +212,8 @@ private:
     std::vector<Token>& m_tokens;
     const Options& m_options;
     const EncodingCallback& m_encode;
-    std::string m_segment_wildcard;
+    std::string_view m_segment_wildcard;
+    std::string m_own_segment_wildcard;
     std::vector<Part> m_parts;
     std::string m_pending;
     std::size_t m_index = 0;
