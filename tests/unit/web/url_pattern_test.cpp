@@ -137,6 +137,28 @@ TEST(UrlPatternParse, DefaultsAndGetters) {
     EXPECT_TRUE(ipv6->test("http://[0:0::1]:5173/x"));
 }
 
+// Components without pattern syntax are canonicalized as a web page's address would be, host numbers and dot
+// segments included, and a host the URL parser refuses makes the pattern fail.
+TEST(UrlPatternParse, PlainComponentsAreCanonicalized) {
+    struct Case {
+        const char* pattern;
+        const char* hostname;
+        const char* port;
+        const char* pathname;
+    };
+    for (const Case& c : {Case{"https://LanternWell.EXAMPLE/A/b-c_d~", "lanternwell.example", "", "/A/b-c_d~"},
+                          Case{"http://0x7F.1:05173/a//b", "127.0.0.1", "5173", "/a//b"},
+                          Case{"https://h/a/./b/../c", "h", "", "/a/c"}}) {
+        auto p = UrlPattern::parse(c.pattern);
+        ASSERT_TRUE(p.has_value()) << c.pattern << ": " << p.error();
+        EXPECT_EQ(p->hostname(), c.hostname) << c.pattern;
+        EXPECT_EQ(p->port(), c.port) << c.pattern;
+        EXPECT_EQ(p->pathname(), c.pathname) << c.pattern;
+        EXPECT_TRUE(p->test(c.pattern)) << c.pattern;
+    }
+    EXPECT_FALSE(UrlPattern::parse("https://1.2.3.999/*"));
+}
+
 TEST(UrlPatternExec, NamedRegexpAndWildcardGroups) {
     auto p = UrlPattern::parse("https://:sub.lanternwell.example/course/:id(\\d+)/*");
     ASSERT_TRUE(p.has_value()) << p.error();
