@@ -9,7 +9,8 @@ build_packages=(build-essential cmake ninja-build pkg-config
   nlohmann-json3-dev libidn2-dev libgl1-mesa-dri)
 test_packages=(libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth openbox xdotool wmctrl x11-utils imagemagick dbus dbus-x11 fonts-noto-color-emoji
-  dunst sox alsa-utils iproute2 util-linux nodejs npm chromium openssl python3-gi gir1.2-glib-2.0)
+  dunst sox alsa-utils iproute2 util-linux nodejs npm chromium openssl python3-gi gir1.2-glib-2.0
+  haskell-gtk-sni-tray-utils)
 
 want=("${build_packages[@]}")
 [ "${1:-}" = "--run-only" ] || want+=("${test_packages[@]}")

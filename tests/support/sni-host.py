@@ -22,6 +22,10 @@ WATCHER_XML = """
   <interface name="org.kde.StatusNotifierWatcher">
     <method name="RegisterStatusNotifierItem"><arg type="s" direction="in"/></method>
     <method name="RegisterStatusNotifierHost"><arg type="s" direction="in"/></method>
+    <method name="GetObjectPathForItemName"><arg type="s" direction="in"/><arg type="s" direction="out"/></method>
+    <signal name="StatusNotifierItemRegistered"><arg type="s"/></signal>
+    <signal name="StatusNotifierItemUnregistered"><arg type="s"/></signal>
+    <signal name="StatusNotifierHostRegistered"/>
     <property name="RegisteredStatusNotifierItems" type="as" access="read"/>
     <property name="IsStatusNotifierHostRegistered" type="b" access="read"/>
     <property name="ProtocolVersion" type="i" access="read"/>
@@ -48,6 +52,12 @@ def watch():
             service = params.unpack()[0]
             items.append(service)
             print(json.dumps({"registered": service, "sender": sender}), flush=True)
+            # A real host started against this watcher learns of the item the usual way.
+            conn.emit_signal(None, path, iface, "StatusNotifierItemRegistered", GLib.Variant("(s)", (service,)))
+        if method == "GetObjectPathForItemName":
+            # The extension that gtk-sni-tray's host asks its watcher for.
+            invocation.return_value(GLib.Variant("(s)", (ITEM_PATH,)))
+            return
         invocation.return_value(None)
 
     def on_get(conn, sender, path, iface, name):
