@@ -65,8 +65,8 @@ test("page storage survives a restart, and an exit request ends the process with
     // Give the storage a moment to reach the disk, then quit through the hand-over.
     await sleep(1500);
     const quit = session.launch(HOST, ["--quit"]);
-    assert.deepEqual(await quit.exited, { code: 0, signal: null });
-    assert.deepEqual(await app.exited, { code: 0, signal: null });
+    assert.deepEqual(await quit.exited, { code: 0, signal: null }, quit.stderr);
+    assert.deepEqual(await app.exited, { code: 0, signal: null }, app.stderr);
   }
   const runs = web.reports.filter((r) => r.label === "store").map((r) => r.before);
   assert.deepEqual(runs, [null, "kept:none"]);

@@ -113,7 +113,7 @@ void GtkApp::shut_down() {
     // Windows first (no close requests: the program is ending), then the tray icon and the services' state,
     // then the services themselves.
     auto windows = std::exchange(m_windows, {});
-    for (auto& [label, window] : windows) window->destroy();
+    for (auto& [label, window] : windows) window->end();
     windows.clear();
     clear_state();
     m_plugins.clear();

@@ -105,6 +105,11 @@ void WebWindow::after_destroy() {
     m_app.forget_window(m_label);
 }
 
+void WebWindow::end() {
+    destroy();
+    m_handlers.clear();
+}
+
 Result<void> WebWindow::alive() const {
     if (!m_window) return fail("the window " + m_label + " has been destroyed");
     return {};

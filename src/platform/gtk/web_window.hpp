@@ -58,8 +58,10 @@ public:
     PhysicalPosition inner_position() const;
     PhysicalPosition outer_position() const;
 
-    // Ends the window without a close request (the runtime's clean-up).
+    // Ends the window without a close request.
     void destroy();
+    // The runtime's clean-up: ends the window and drops its handlers, which may hold handles to it.
+    void end();
 
 private:
     WebWindow(GtkApp& app, std::string label, PageLoadHandler on_page_load);

@@ -98,6 +98,14 @@ export class Session {
       XDG_RUNTIME_DIR: "runtime",
     };
     this.env = { PATH: process.env.PATH, LANG: "C.UTF-8", NO_AT_BRIDGE: "1" };
+    // Sanitizer builds keep their settings; leaks that system libraries keep until exit are not ours.
+    for (const name of ["ASAN_OPTIONS", "UBSAN_OPTIONS"]) {
+      if (process.env[name]) this.env[name] = process.env[name];
+    }
+    if (process.env.ASAN_OPTIONS) {
+      const suppressions = new URL("../../support/lsan-system.supp", import.meta.url).pathname;
+      this.env.LSAN_OPTIONS = `suppressions=${suppressions}:print_suppressions=0`;
+    }
     for (const [name, dir] of Object.entries(dirs)) {
       const full = path.join(this.root, dir);
       await mkdir(full, { recursive: true, mode: 0o700 });
