@@ -12,17 +12,115 @@ namespace {
 
 using nlohmann::json;
 
-std::expected<std::vector<std::string>, std::string> string_list(const json& manifest, const char* field,
-                                                                 const std::string& key) {
-    std::vector<std::string> out;
-    auto it = manifest.find(field);
-    if (it == manifest.end()) return out;
-    if (!it->is_array()) return std::unexpected("manifest " + key + ": " + field + " is not a list");
-    for (const auto& item : *it) {
-        if (!item.is_string()) return std::unexpected("manifest " + key + ": " + field + " holds a non-text entry");
-        out.push_back(item.get<std::string>());
+// One manifest of the catalogue as the reader met it, before its contents are checked.
+struct RawList {
+    bool present = false;
+    bool not_list = false;
+    bool non_text = false;
+    std::vector<std::string> items;
+};
+
+struct RawManifest {
+    bool is_object = false;
+    RawList commands;
+    RawList default_commands;
+    RawList default_references;
+};
+
+// Reads the catalogue as a stream of parse events, keeping only the three lists of each manifest: the catalogue
+// is read at every start, and a whole document tree of it would be built only to be taken apart again. Later
+// duplicates of a key replace earlier ones, as they would in a document.
+class CatalogueReader final : public nlohmann::json_sax<json> {
+public:
+    bool null() override { return value(Kind::other); }
+    bool boolean(bool) override { return value(Kind::other); }
+    bool number_integer(number_integer_t) override { return value(Kind::other); }
+    bool number_unsigned(number_unsigned_t) override { return value(Kind::other); }
+    bool number_float(number_float_t, const string_t&) override { return value(Kind::other); }
+    bool string(string_t& text) override { return value(Kind::text, &text); }
+    bool binary(binary_t&) override { return value(Kind::other); }
+    bool start_object(std::size_t) override { return value(Kind::object); }
+    bool start_array(std::size_t) override { return value(Kind::array); }
+    bool end_object() override { return close(); }
+    bool end_array() override { return close(); }
+    bool key(string_t& text) override {
+        m_key = std::move(text);
+        return true;
     }
-    return out;
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+
+    bool has_manifests() const { return m_has_manifests; }
+    const std::map<std::string, RawManifest, std::less<>>& manifests() const { return m_manifests; }
+
+private:
+    enum class Kind { other, text, object, array };
+    enum class Role { top, manifests, manifest, list, other };
+
+    RawList* list_field(std::string_view name) {
+        if (name == "commands") return &m_manifest->commands;
+        if (name == "default_commands") return &m_manifest->default_commands;
+        if (name == "default_references") return &m_manifest->default_references;
+        return nullptr;
+    }
+
+    bool value(Kind kind, string_t* text = nullptr) {
+        Role child = Role::other;
+        if (m_roles.empty()) {
+            if (kind == Kind::object) child = Role::top;
+        } else {
+            switch (m_roles.back()) {
+                case Role::top:
+                    if (m_key == "manifests") {
+                        m_manifests.clear();
+                        m_has_manifests = kind == Kind::object;
+                        if (m_has_manifests) child = Role::manifests;
+                    }
+                    break;
+                case Role::manifests:
+                    m_manifest = &(m_manifests[m_key] = RawManifest{});
+                    m_manifest->is_object = kind == Kind::object;
+                    if (m_manifest->is_object) child = Role::manifest;
+                    break;
+                case Role::manifest:
+                    if (RawList* list = list_field(m_key)) {
+                        *list = RawList{};
+                        list->present = true;
+                        list->not_list = kind != Kind::array;
+                        if (kind == Kind::array) {
+                            m_list = list;
+                            child = Role::list;
+                        }
+                    }
+                    break;
+                case Role::list:
+                    if (kind == Kind::text) m_list->items.push_back(std::move(*text));
+                    else m_list->non_text = true;
+                    break;
+                case Role::other:
+                    break;
+            }
+        }
+        if (kind == Kind::object || kind == Kind::array) m_roles.push_back(child);
+        return true;
+    }
+
+    bool close() {
+        m_roles.pop_back();
+        return true;
+    }
+
+    std::vector<Role> m_roles;
+    std::string m_key;
+    bool m_has_manifests = false;
+    std::map<std::string, RawManifest, std::less<>> m_manifests;
+    RawManifest* m_manifest = nullptr;
+    RawList* m_list = nullptr;
+};
+
+std::optional<std::string> list_error(const RawList& list, const char* field, const std::string& key) {
+    if (list.not_list) return "manifest " + key + ": " + field + " is not a list";
+    if (list.non_text) return "manifest " + key + ": " + field + " holds a non-text entry";
+    return std::nullopt;
 }
 
 bool is_command_name(std::string_view name) {
@@ -44,17 +142,19 @@ PermissionRule make_rule(std::string identifier, std::string command, bool allow
     return rule;
 }
 
-std::expected<AccessManifest, std::string> parse_manifest(const std::string& key, const json& entry) {
-    if (!entry.is_object()) return std::unexpected("manifest " + key + " is not an object");
-    auto commands = string_list(entry, "commands", key);
-    if (!commands) return std::unexpected(commands.error());
-    auto default_commands = string_list(entry, "default_commands", key);
-    if (!default_commands) return std::unexpected(default_commands.error());
-    auto default_references = string_list(entry, "default_references", key);
-    if (!default_references) return std::unexpected(default_references.error());
+std::expected<AccessManifest, std::string> parse_manifest(const std::string& key, const RawManifest& entry) {
+    if (!entry.is_object) return std::unexpected("manifest " + key + " is not an object");
+    for (auto [list, field] : {std::pair{&entry.commands, "commands"},
+                               std::pair{&entry.default_commands, "default_commands"},
+                               std::pair{&entry.default_references, "default_references"}}) {
+        if (auto error = list_error(*list, field, key)) return std::unexpected(*error);
+    }
+    const auto& commands = entry.commands.items;
+    const auto& default_commands = entry.default_commands.items;
+    const auto& default_references = entry.default_references.items;
 
     AccessManifest manifest;
-    for (const auto& command : *commands) {
+    for (const auto& command : commands) {
         if (!is_command_name(command)) return std::unexpected("manifest " + key + ": bad command name " + command);
         auto allow_id = rule_identifier("allow-", command);
         auto deny_id = rule_identifier("deny-", command);
@@ -66,7 +166,7 @@ std::expected<AccessManifest, std::string> parse_manifest(const std::string& key
     }
 
     PermissionGroup group{"default", "", {}};
-    for (const auto& command : *default_commands) {
+    for (const auto& command : default_commands) {
         auto id = rule_identifier("allow-", command);
         if (!manifest.rules.contains(id)) {
             return std::unexpected("manifest " + key + ": default group names an unknown command " + command);
@@ -76,7 +176,7 @@ std::expected<AccessManifest, std::string> parse_manifest(const std::string& key
         }
         group.permissions.push_back(std::move(id));
     }
-    for (const auto& reference : *default_references) group.permissions.push_back(reference);
+    for (const auto& reference : default_references) group.permissions.push_back(reference);
     manifest.default_group = std::move(group);
     return manifest;
 }
@@ -154,14 +254,13 @@ std::string command_key(std::string_view manifest_key, std::string_view command)
 }
 
 std::expected<ManifestMap, std::string> parse_manifest_catalogue(std::string_view json_text) {
-    json document = json::parse(json_text, nullptr, false);
-    if (document.is_discarded()) return std::unexpected("the permission catalogue is not valid JSON");
-    auto entries = document.find("manifests");
-    if (!document.is_object() || entries == document.end() || !entries->is_object()) {
-        return std::unexpected("the permission catalogue has no manifests object");
+    CatalogueReader reader;
+    if (!json::sax_parse(json_text.begin(), json_text.end(), &reader)) {
+        return std::unexpected("the permission catalogue is not valid JSON");
     }
+    if (!reader.has_manifests()) return std::unexpected("the permission catalogue has no manifests object");
     ManifestMap manifests;
-    for (const auto& [key, entry] : entries->items()) {
+    for (const auto& [key, entry] : reader.manifests()) {
         auto manifest = parse_manifest(key, entry);
         if (!manifest) return std::unexpected(manifest.error());
         manifests.insert_or_assign(key, std::move(*manifest));

@@ -159,8 +159,38 @@ TEST(Manifests, MalformedCataloguesAreRejected) {
         R"({"manifests": {"x": {"commands": ["a"], "default_commands": ["a", "a"]}}})",
         R"({"manifests": {"x": {"commands": ["Set-Title"]}}})",
         R"({"manifests": {"x": {"commands": "a"}}})",
+        R"([{"manifests": {}}])",
+        R"({"manifests": []})",
+        R"({"manifests": {"x": ["commands"]}})",
+        R"({"manifests": {"x": {"commands": [["a"]]}}})",
+        R"({"manifests": {"x": {"default_references": [1]}}})",
+        R"({"manifests": {"x": {"commands": ["a"]}}, "manifests": 1})",
+        R"({"manifests": {"x": {"commands": ["a"]}})",
     };
     for (const char* text : cases) EXPECT_FALSE(parse_manifest_catalogue(text)) << text;
+}
+
+// Only the three lists of a manifest count, wherever else the same names occur, and a later duplicate key
+// replaces an earlier one.
+TEST(Manifests, CatalogueReadsOnlyTheListsAndTheLastOfADuplicate) {
+    auto manifests = parse_manifest_catalogue(R"({
+        "description": {"manifests": {"y": {}}},
+        "manifests": {"x": {"commands": ["gone"]}},
+        "manifests": {
+            "x": {"commands": ["first"]},
+            "x": {"notes": {"commands": [5]}, "commands": ["a", "b"], "default_commands": ["b"], "commands": ["b"]},
+            "z": {"default_references": ["x:default"]}
+        }
+    })");
+    ASSERT_TRUE(manifests) << manifests.error();
+    ASSERT_EQ(manifests->size(), 2u);
+    const AccessManifest& x = manifests->at("x");
+    EXPECT_EQ(x.rules.size(), 2u);
+    EXPECT_TRUE(x.rules.contains("allow-b") && x.rules.contains("deny-b"));
+    ASSERT_TRUE(x.default_group);
+    EXPECT_EQ(x.default_group->permissions, std::vector<std::string>{"allow-b"});
+    ASSERT_TRUE(manifests->at("z").default_group);
+    EXPECT_EQ(manifests->at("z").default_group->permissions, std::vector<std::string>{"x:default"});
 }
 
 }  // namespace
