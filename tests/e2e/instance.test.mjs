@@ -2,7 +2,7 @@
 // ends with exit code 0, showing nothing; the web view's storage is kept across runs.
 import { test, before, after, afterEach } from "node:test";
 import assert from "node:assert/strict";
-import { mkdir } from "node:fs/promises";
+import { mkdir, readdir } from "node:fs/promises";
 import path from "node:path";
 import { Session, HOST, sleep } from "./lib/session.mjs";
 import { TestWeb, html } from "./lib/servers.mjs";
@@ -70,4 +70,8 @@ test("page storage survives a restart, and an exit request ends the process with
   }
   const runs = web.reports.filter((r) => r.label === "store").map((r) => r.before);
   assert.deepEqual(runs, [null, "kept:none"]);
+  // The storage lives in the data folder named after the application, cookies included.
+  const data = path.join(session.env.XDG_DATA_HOME, "com.lanternwell.desktop");
+  assert.ok((await readdir(data)).includes("cookies.sqlite"));
+  assert.ok((await readdir(session.env.XDG_CACHE_HOME)).includes("com.lanternwell.desktop"));
 });
