@@ -27,7 +27,15 @@ function page(label, body, next) {
 
 const COURSE = `
   out.permission = Notification.permission;
-  out.requested = await Notification.requestPermission();
+  out.requested = await new Promise((resolve) => Notification.requestPermission(resolve));
+  out.noArguments = (() => {
+    try {
+      new Notification();
+      return "made";
+    } catch (error) {
+      return error.name;
+    }
+  })();
   out.granted = await window.__LANTERNWELL__.notification.isPermissionGranted();
   out.shown = await new Promise((resolve) => {
     const n = new Notification("Hi", { body: "x" });
@@ -81,6 +89,7 @@ test("a course page's notifications reach the desktop; another site's are refuse
   assert.equal(course.thrown, undefined);
   assert.equal(course.permission, "granted");
   assert.equal(course.requested, "granted");
+  assert.equal(course.noArguments, "TypeError");
   assert.equal(course.granted, true);
   assert.equal(course.shown, "show");
   assert.equal(course.untitled, null);
