@@ -1,6 +1,7 @@
 #include "config/capabilities.hpp"
 
 #include <algorithm>
+#include <deque>
 #include <set>
 
 #include <nlohmann/json.hpp>
@@ -211,6 +212,18 @@ std::expected<CommandGrantTable, std::string> build_command_grants(const GrantPl
         return globs;
     };
 
+    // Every grant of a capability repeats the same few pattern texts; each is prepared once, while every grant
+    // still parses its own pattern.
+    std::deque<std::pair<std::string_view, std::string>> prepared_texts;
+    auto prepared_text = [&](const std::string& text) -> std::expected<std::string_view, std::string> {
+        for (const auto& [source, prepared] : prepared_texts) {
+            if (source == text) return prepared;
+        }
+        auto prepared = prepare_remote_pattern_text(text);
+        if (!prepared) return std::unexpected(prepared.error());
+        return prepared_texts.emplace_back(text, std::move(*prepared)).second;
+    };
+
     CommandGrantTable table;
     for (const auto& [key, specs] : plan) {
         std::vector<CommandGrant> grants;
@@ -224,7 +237,7 @@ std::expected<CommandGrantTable, std::string> build_command_grants(const GrantPl
             if (!webviews) return std::unexpected(webviews.error());
             grant.webview_labels = std::move(*webviews);
             if (spec.remote_pattern) {
-                auto prepared = prepare_remote_pattern_text(*spec.remote_pattern);
+                auto prepared = prepared_text(*spec.remote_pattern);
                 if (!prepared) return std::unexpected(prepared.error());
                 auto pattern = web::UrlPattern::parse(*prepared);
                 if (!pattern) return std::unexpected("URL pattern " + *spec.remote_pattern + ": " + pattern.error());

@@ -54,7 +54,7 @@ std::string strip_prefix(const std::string& value, char c) {
 }
 
 // Components inherited from a base URL are literal text, so pattern syntax in them is escaped.
-PatternInit process_init(const PatternInit& init) {
+PatternInit process_init(PatternInit init) {
     PatternInit result;
     std::optional<Url> base;
     if (init.base_url) {
@@ -74,16 +74,16 @@ PatternInit process_init(const PatternInit& init) {
         if (keeps_search && !init.hash) result.hash = escape_pattern_string(strip_prefix(base->hash(), '#'));
     }
     if (init.protocol) {
-        std::string protocol = *init.protocol;
+        std::string protocol = std::move(*init.protocol);
         if (!protocol.empty() && protocol.back() == ':') protocol.pop_back();
-        result.protocol = protocol;
+        result.protocol = std::move(protocol);
     }
-    if (init.username) result.username = init.username;
-    if (init.password) result.password = init.password;
-    if (init.hostname) result.hostname = init.hostname;
-    if (init.port) result.port = init.port;
+    if (init.username) result.username = std::move(init.username);
+    if (init.password) result.password = std::move(init.password);
+    if (init.hostname) result.hostname = std::move(init.hostname);
+    if (init.port) result.port = std::move(init.port);
     if (init.pathname) {
-        result.pathname = init.pathname;
+        result.pathname = std::move(init.pathname);
         if (base && !base->has_opaque_path() && !is_absolute_pathname(*result.pathname)) {
             const std::string base_path = pattern::escape_pattern_string(base->pathname());
             const auto slash = base_path.rfind('/');
@@ -120,7 +120,7 @@ std::expected<UrlPattern, std::string> UrlPattern::parse(std::string_view constr
                                    "' is relative and no base URL was given");
         }
         if (!base_url.empty()) init.base_url = std::string(base_url);
-        PatternInit processed = process_init(init);
+        PatternInit processed = process_init(std::move(init));
         for (auto* component : {&processed.protocol, &processed.username, &processed.password, &processed.hostname,
                                 &processed.port, &processed.pathname, &processed.search, &processed.hash}) {
             if (!*component) *component = "*";
