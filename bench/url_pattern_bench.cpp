@@ -29,6 +29,16 @@ void test_not_matching(benchmark::State& state) {
 }
 BENCHMARK(test_not_matching);
 
+// The access check parses a caller's address once and tests it against each remote grant: this is one such test.
+void test_parsed_address(benchmark::State& state) {
+    const auto pattern = UrlPattern::parse(k_subdomains).value();
+    const auto url = Url::parse("https://app.lanternwell.example/course/42/lesson/3?tab=notes#part-2").value();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(pattern.test(url));
+    }
+}
+BENCHMARK(test_parsed_address);
+
 void parse_subdomain_pattern(benchmark::State& state) {
     for (auto _ : state) {
         auto pattern = UrlPattern::parse(k_subdomains);
