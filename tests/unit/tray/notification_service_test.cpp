@@ -11,6 +11,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <system_error>
 
 #include <signal.h>
 #include <unistd.h>
@@ -43,7 +44,9 @@ public:
     }
     ~PrivateBus() {
         if (m_pid > 0) ::kill(m_pid, SIGTERM);
-        fs::remove_all(m_folder);
+        // The daemon removes its own socket as it ends, possibly while the folder is being removed.
+        std::error_code ignored;
+        fs::remove_all(m_folder, ignored);
     }
     const std::string& address() const { return m_address; }
 
