@@ -188,6 +188,7 @@ std::expected<ResolvedPlan, std::string> resolve_capabilities(const ManifestMap&
             for (const auto& key : keys) {
                 if (!seen.insert(key).second) continue;
                 auto& grants = table[key];
+                grants.reserve(grants.size() + (capability.local ? 1 : 0) + capability.remote.size());
                 if (capability.local) grants.push_back({std::nullopt, capability.windows, capability.webviews});
                 for (const auto& pattern : capability.remote) {
                     grants.push_back({pattern, capability.windows, capability.webviews});

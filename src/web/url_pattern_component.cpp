@@ -234,7 +234,7 @@ Component Component::compile(std::string_view input, const EncodingCallback& enc
             compiled->parts.push_back(std::move(part));
             compiled->pattern_string = "*";
             compiled->names = {"0"};
-            compiled->part_tables = {0, 0, 0};
+            compiled->part_tables.assign({0, 0, 0});
             compiled->matches_everything = true;
             return compiled;
         }();
@@ -245,7 +245,7 @@ Component Component::compile(std::string_view input, const EncodingCallback& enc
         // An empty component (the port of most patterns) matches only the empty text.
         static const std::shared_ptr<const Compiled> k_empty = [] {
             auto compiled = std::make_shared<Compiled>();
-            compiled->part_tables = {0};
+            compiled->part_tables.assign({0});
             compiled->literal = std::string();
             return compiled;
         }();
@@ -260,7 +260,7 @@ Component Component::compile(std::string_view input, const EncodingCallback& enc
         Part part;
         part.value = encode(input);
         compiled->pattern_string = escape_pattern_string(part.value);
-        compiled->part_tables = {0, part.value.size(), 0};
+        compiled->part_tables.assign({0, part.value.size(), 0});
         compiled->parts.push_back(std::move(part));
         compile_shortcuts(*compiled);
         component.m_compiled = std::move(compiled);
@@ -270,7 +270,7 @@ Component Component::compile(std::string_view input, const EncodingCallback& enc
     compiled->pattern_string = generate_pattern_string(compiled->parts, options);
     const auto& parts = compiled->parts;
     bool has_regexp = false;
-    compiled->part_tables.assign(2 * parts.size() + 1, 0);
+    compiled->part_tables.resize(2 * parts.size() + 1);
     std::size_t* capture_of_part = compiled->part_tables.data();
     std::size_t* min_tail = capture_of_part + parts.size();
     for (std::size_t i = 0; i < parts.size(); ++i) {

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <algorithm>
+#include <array>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <regex>
@@ -40,9 +43,30 @@ private:
         Options options;
         std::string pattern_string;
         std::vector<std::string> names;
-        // One allocation for two tables: for each part its capture slot, then for each part and the end the
-        // least text that parts i.. need (to prune hopeless tries).
-        std::vector<std::size_t> part_tables;
+        // Two tables in one: for each part its capture slot, then for each part and the end the least text that
+        // parts i.. need (to prune hopeless tries). Short part lists, which are nearly all, keep them inline.
+        class PartTables {
+        public:
+            void assign(std::initializer_list<std::size_t> values) {
+                resize(values.size());
+                std::copy(values.begin(), values.end(), data());
+            }
+            void resize(std::size_t size) {
+                if (size <= k_inline) {
+                    m_inline.fill(0);
+                    m_heap.clear();
+                } else {
+                    m_heap.assign(size, 0);
+                }
+            }
+            std::size_t* data() { return m_heap.empty() ? m_inline.data() : m_heap.data(); }
+            const std::size_t* data() const { return m_heap.empty() ? m_inline.data() : m_heap.data(); }
+
+        private:
+            static constexpr std::size_t k_inline = 7;
+            std::array<std::size_t, k_inline> m_inline{};
+            std::vector<std::size_t> m_heap;
+        } part_tables;
         const std::size_t* capture_of_part() const { return part_tables.data(); }
         const std::size_t* min_tail() const { return part_tables.data() + parts.size(); }
         bool matches_everything = false;

@@ -63,7 +63,8 @@ private:
     }
 
     void add(TokenType type, std::size_t next_position, std::size_t value_position, std::size_t value_length) {
-        m_tokens[m_count++] = {type, m_index, m_input.substr(value_position, value_length)};
+        // Every caller passes a range inside the input, so the view is made without substr's bounds check.
+        m_tokens[m_count++] = {type, m_index, std::string_view(m_input.data() + value_position, value_length)};
         m_index = next_position;
     }
 
