@@ -35,6 +35,11 @@ protected:
         std::ofstream(m_folder / "sink.conf")
             << "pcm.!default { type file; slave.pcm \"null\"; file \"" << m_sink.string() << "\"; format \"raw\" }\n";
         std::ofstream(m_folder / "empty.conf") << "\n";
+        // No default of its own, so "default" is the system's, which needs a sound card; the one listed device
+        // is the sink.
+        std::ofstream(m_folder / "listed.conf")
+            << "pcm.lwtestsink { type file; slave.pcm \"null\"; file \"" << m_sink.string()
+            << "\"; format \"raw\"; hint { show on; description \"test sink\" } }\n";
         use_file_sink();
         m_audio = platform::gtk::make_audio_backend();
     }
@@ -45,6 +50,10 @@ protected:
 
     void use_file_sink() {
         const std::string path = std::string(LW_SYSTEM_ALSA_CONF) + ":" + (m_folder / "sink.conf").string();
+        ::setenv("ALSA_CONFIG_PATH", path.c_str(), 1);
+    }
+    void use_listed_device_only() {
+        const std::string path = std::string(LW_SYSTEM_ALSA_CONF) + ":" + (m_folder / "listed.conf").string();
         ::setenv("ALSA_CONFIG_PATH", path.c_str(), 1);
     }
     // A configuration that defines no device at all, as on a machine without a sound card.
@@ -104,6 +113,12 @@ TEST_F(ReminderSound, PlaysEveryFrameOfTheChimeToTheDefaultDevice) {
         if (std::abs(played[2 * i] - expected[i]) > 1 || played[2 * i] != played[2 * i + 1]) ++mismatches;
     }
     EXPECT_EQ(mismatches, 0u);
+}
+
+TEST_F(ReminderSound, FallsBackToTheFirstListedDeviceThatOpens) {
+    use_listed_device_only();
+    reminder_sound_thread(m_audio, LW_REMINDER_WAV);
+    EXPECT_EQ(sink_bytes(), static_cast<std::uintmax_t>(CHIME_FRAMES) * OUTPUT_FRAME_BYTES);
 }
 
 TEST_F(ReminderSound, ConvertsOtherRatesAndChannelCountsToTheStream) {
