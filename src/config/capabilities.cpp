@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <deque>
-#include <set>
+#include <iterator>
 
 #include <nlohmann/json.hpp>
 
@@ -183,11 +183,16 @@ std::expected<ResolvedPlan, std::string> resolve_capabilities(const ManifestMap&
             std::ranges::move(expanded->allowed, std::back_inserter(reached.allowed));
             std::ranges::move(expanded->denied, std::back_inserter(reached.denied));
         }
-        auto append = [&](GrantPlan& table, const std::vector<std::string>& keys) {
-            std::set<std::string_view> seen;
+        // The order in which one capability meets its commands does not matter to the table, which is ordered by
+        // key: taking the keys sorted meets a repeated one once and inserts each next to the one before.
+        auto append = [&](GrantPlan& table, std::vector<std::string>& keys) {
+            std::ranges::sort(keys);
+            keys.erase(std::ranges::unique(keys).begin(), keys.end());
+            auto next = table.begin();
             for (const auto& key : keys) {
-                if (!seen.insert(key).second) continue;
-                auto& grants = table[key];
+                auto entry = table.try_emplace(next, key);
+                next = std::next(entry);
+                auto& grants = entry->second;
                 grants.reserve(grants.size() + (capability.local ? 1 : 0) + capability.remote.size());
                 if (capability.local) grants.push_back({std::nullopt, capability.windows, capability.webviews});
                 for (const auto& pattern : capability.remote) {
