@@ -124,6 +124,7 @@ let session;
 let web;
 let provider;
 let calls;
+let shell;
 let course;
 let browserLog;
 let forgeFlag;
@@ -155,7 +156,7 @@ before(async () => {
   browserLog = path.join(session.root, "browser.log");
   forgeFlag = path.join(session.root, "forge-next");
   const browser = await installBrowser(session.env.HOME, browserLog);
-  session.launch(PROGRAM, [], { env: { ...browser, LW_OIDC_FORGE_ONCE: forgeFlag, ...sanitizerOptions() } });
+  shell = session.launch(PROGRAM, [], { env: { ...browser, LW_OIDC_FORGE_ONCE: forgeFlag, ...sanitizerOptions() } });
   course = await calls.page("https://lanternwell.example/");
 });
 
@@ -256,8 +257,30 @@ test("refresh and sign-out called from the page reach the provider", { skip: !PR
   assert.deepEqual(provider.seen.revoke, [{ token: "token-to-revoke" }]);
 });
 
+test("calls share nothing: two at once are two sign-ins, and one left behind by a page does not upset the next", { skip: !PROGRAM }, async () => {
+  const authorized = provider.seen.authorize.length;
+  const exchanged = provider.seen.token.length;
+  const both = await course.run(
+    "return await Promise.all([window.__lwlDesktopGoogleSignIn(), window.__lwlDesktopGoogleSignIn()]);", 60000);
+  assert.equal(both.ok, true, JSON.stringify(both));
+  const nonces = both.value.map((token) => claims(token).nonce);
+  assert.notEqual(nonces[0], nonces[1]);
+  assert.deepEqual(new Set(nonces), new Set(provider.seen.authorize.slice(authorized).map((a) => a.nonce)));
+
+  // The answer to this call arrives after its page has gone.
+  await course.run("window.__lwlDesktopGoogleSignIn(); return true;");
+  await course.go("https://lanternwell.example/next");
+  course = await calls.page("https://lanternwell.example/next");
+  await waitFor(() => provider.seen.token.length === exchanged + 3, { what: "the abandoned sign-in's exchange" });
+  const outcome = await course.run(SIGN_IN);
+  assert.equal(outcome.ok, true, JSON.stringify(outcome));
+  assert.equal(shell.child.exitCode, null);
+});
+
 test("a page of another site is refused the sign-in by the access check, and nothing reaches the provider", { skip: !PROGRAM }, async () => {
-  const before = { authorize: provider.seen.authorize.length, visits: (await browserVisits(3)).length };
+  // Every sign-in so far sent the browser to the provider once; wait until all of those visits are on record.
+  const authorized = provider.seen.authorize.length;
+  const visits = (await browserVisits(authorized)).length;
   await course.go("https://evil.test/");
   const evil = await calls.page("https://evil.test/");
   assert.equal(evil.early, "function");
@@ -267,6 +290,6 @@ test("a page of another site is refused the sign-in by the access check, and not
     error: true,
     value: "Command plugin:google-auth|sign_in not allowed by ACL" + FINGERPRINT,
   });
-  assert.equal(provider.seen.authorize.length, before.authorize);
-  assert.equal((await browserVisits(3)).length, before.visits);
+  assert.equal(provider.seen.authorize.length, authorized);
+  assert.equal((await browserVisits(authorized)).length, visits);
 });
