@@ -225,16 +225,24 @@ test("a forged redirect with a wrong state is refused and the real one still com
   assert.notEqual(provider.seen.token.at(-1).code, "forged-code");
 });
 
-test("a code the provider refuses rejects the page's call with the provider's error and the fingerprint", { skip: !PROGRAM }, async () => {
-  provider.refuseNextCode();
-  const outcome = await course.run(SIGN_IN);
-  assert.equal(outcome.ok, false);
-  assert.equal(outcome.error, true);
-  assert.match(outcome.value, /invalid_grant/);
-  assert.ok(outcome.value.endsWith(FINGERPRINT), outcome.value);
-  assert.ok(!outcome.value.includes(SECRET));
-  const visits = await browserVisits(3);
-  assert.equal(visits.at(-1).status, 400);
+test("a provider's error rejects the page's call with the service's text and the fingerprint", { skip: !PROGRAM }, async () => {
+  const cases = [
+    { what: "a refused code", arrange: () => provider.refuseNextCode(), error: /invalid_grant/, exchanges: 1 },
+    { what: "declined consent", arrange: () => provider.denyNextAuthorization(), error: /access_denied/, exchanges: 0 },
+  ];
+  for (const { what, arrange, error, exchanges } of cases) {
+    const exchanged = provider.seen.token.length;
+    arrange();
+    const outcome = await course.run(SIGN_IN);
+    assert.equal(outcome.ok, false, what);
+    assert.equal(outcome.error, true, what);
+    assert.match(outcome.value, error, what);
+    assert.ok(outcome.value.endsWith(FINGERPRINT), outcome.value);
+    assert.ok(!outcome.value.includes(SECRET), what);
+    assert.equal(provider.seen.token.length, exchanged + exchanges, what);
+    const visits = await browserVisits(provider.seen.authorize.length);
+    assert.equal(visits.at(-1).status, 400, what);
+  }
 });
 
 test("refresh and sign-out called from the page reach the provider", { skip: !PROGRAM }, async () => {

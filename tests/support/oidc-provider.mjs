@@ -10,7 +10,8 @@ import { OAuth2Server } from "oauth2-mock-server";
 const HERE = path.dirname(fileURLToPath(import.meta.url));
 
 // Starts the provider on `port` (0: any free one). `seen` collects { authorize: [query], token: [form],
-// revoke: [form] }; `refuseNextCode()` makes the next code exchange fail the way a provider refuses a code.
+// revoke: [form] }; `refuseNextCode()` makes the next code exchange fail the way a provider refuses a code, and
+// `denyNextAuthorization()` sends the next authorization back with an error instead of a code.
 export async function startProvider(port = 0) {
   const server = new OAuth2Server();
   await server.issuer.keys.generate("RS256");
@@ -20,8 +21,15 @@ export async function startProvider(port = 0) {
   const issuer = server.issuer.url;
   const seen = { authorize: [], token: [], revoke: [] };
   let refuse = false;
-  server.service.on("beforeAuthorizeRedirect", (_redirect, req) => {
+  let deny = false;
+  server.service.on("beforeAuthorizeRedirect", (redirect, req) => {
     seen.authorize.push(Object.fromEntries(new URL(req.url, issuer).searchParams));
+    if (deny) {
+      deny = false;
+      redirect.url.searchParams.delete("code");
+      redirect.url.searchParams.set("error", "access_denied");
+      redirect.url.searchParams.set("error_description", "The user declined");
+    }
   });
   server.service.on("beforeResponse", (response, req) => {
     seen.token.push({ ...req.body });
@@ -45,6 +53,10 @@ export async function startProvider(port = 0) {
     seen,
     refuseNextCode() {
       refuse = true;
+    },
+    // The next authorization comes back the way it does when the user declines the consent screen.
+    denyNextAuthorization() {
+      deny = true;
     },
     stop: () => server.stop(),
   };
