@@ -80,7 +80,14 @@ export class Launched {
 export class Session {
   static async start({ screen = "1600x1000x24", windowManager = true } = {}) {
     const session = new Session();
-    await session.#start(screen, windowManager);
+    try {
+      await session.#start(screen, windowManager);
+    } catch (error) {
+      // The display, bus or window manager started so far would otherwise keep the test process alive until
+      // its test times out, hiding which part failed.
+      await session.stop().catch(() => {});
+      throw error;
+    }
     return session;
   }
 
