@@ -275,7 +275,8 @@ test("calls share nothing: two at once are two sign-ins, and one left behind by 
   assert.notEqual(nonces[0], nonces[1]);
   assert.deepEqual(new Set(nonces), new Set(provider.seen.authorize.slice(authorized).map((a) => a.nonce)));
 
-  // The answer to this call arrives after its page has gone.
+  // The stand-in browser takes far longer to start than the page takes to leave, so the answer to this call comes
+  // after its page has gone.
   await course.run("window.__lwlDesktopGoogleSignIn(); return true;");
   await course.go("https://lanternwell.example/next");
   course = await calls.page("https://lanternwell.example/next");
