@@ -8,14 +8,20 @@ build_packages=(build-essential cmake ninja-build pkg-config
   libgtk-3-dev libwebkit2gtk-4.1-dev libsoup-3.0-dev libsndfile1-dev libasound2-dev libbrotli-dev
   nlohmann-json3-dev libidn2-dev libgl1-mesa-dri)
 test_packages=(libgtest-dev libgmock-dev googletest libbenchmark-dev
-  xvfb xauth openbox xdotool wmctrl x11-utils imagemagick dbus dbus-x11 fonts-noto-color-emoji
-  dunst sox alsa-utils iproute2 util-linux nodejs npm chromium openssl python3-gi gir1.2-glib-2.0
+  xvfb xauth openbox xdotool wmctrl x11-utils imagemagick dbus fonts-noto-color-emoji
+  dunst sox alsa-utils iproute2 util-linux chromium openssl python3-gi gir1.2-glib-2.0
   haskell-gtk-sni-tray-utils)
 
 want=("${build_packages[@]}")
 [ "${1:-}" = "--run-only" ] || want+=("${test_packages[@]}")
 # Packages named after --run-only are what one way of running needs besides, such as Xvfb for tools/run.sh.
 [ "${1:-}" = "--run-only" ] && want+=("${@:2}")
+
+# Node.js may come from elsewhere than Debian (it does on our build machines); only a machine without node
+# and npm gets Debian's.
+if [ "${1:-}" != "--run-only" ] && ! { command -v node && command -v npm; } >/dev/null 2>&1; then
+  want+=(nodejs npm)
+fi
 
 missing=()
 for p in "${want[@]}"; do

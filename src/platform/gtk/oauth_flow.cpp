@@ -84,7 +84,10 @@ private:
         auto verifier = random_token();
         auto state = random_token();
         auto nonce = random_token();
-        if (!verifier || !state || !nonce) return fail("Sign-in failed: " + verifier.error().message);
+        // Report the first value the random source could not give; the others may well have succeeded.
+        for (const auto* token : {&verifier, &state, &nonce}) {
+            if (!*token) return fail("Sign-in failed: " + token->error().message);
+        }
         m_verifier = std::move(*verifier);
         m_state = std::move(*state);
         m_nonce = std::move(*nonce);
