@@ -11,6 +11,7 @@
 # usage: bench/startup_memory.sh [--runs N] [--build DIR]   (defaults: 5 runs, build-demo)
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
+. "$repo/tools/lib/xvfb.sh"
 runs=5
 build=$repo/build-demo
 args=("$@")
@@ -70,15 +71,7 @@ cat >"$work/bus.conf" <<'EOF'
 </busconfig>
 EOF
 
-Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do
-  [ -s "$work/display" ] && break
-  sleep 0.1
-done
-[ -s "$work/display" ] || { cat "$work/xvfb.log" >&2; echo "Xvfb did not start" >&2; exit 1; }
-export DISPLAY=":$(head -n1 "$work/display")"
-unset WAYLAND_DISPLAY
+start_xvfb "$work"
 
 # The demo pages, and a timestamp in the beacon file for every request of loaded.txt.
 python3 -u - "$repo/demo" "$work/beacon" "$port" >"$work/server.out" 2>&1 <<'EOF' &

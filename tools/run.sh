@@ -5,6 +5,7 @@
 # script waits for the page, saves a screenshot and ends the shell again.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. tools/lib/xvfb.sh
 
 use_xvfb=0
 case "${1:-}" in
@@ -81,16 +82,7 @@ if [ "$use_xvfb" = 0 ]; then
   exit 0
 fi
 
-# Xvfb picks a free display number itself and writes it to the descriptor it is given.
-Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do
-  [ -s "$work/display" ] && break
-  sleep 0.1
-done
-[ -s "$work/display" ] || { cat "$work/xvfb.log" >&2; echo "Xvfb did not start" >&2; exit 1; }
-export DISPLAY=":$(head -n1 "$work/display")"
-unset WAYLAND_DISPLAY
+start_xvfb "$work"
 
 "$build/lanternwell" &
 shell_pid=$!

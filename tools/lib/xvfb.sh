@@ -1,0 +1,15 @@
+# Sourced by the scripts that run the shell without a display of their own.
+# start_xvfb <work folder>: starts Xvfb on a free display number (it writes the number to the descriptor it is
+# given), sets xvfb_pid, exports DISPLAY and hides any Wayland display.
+start_xvfb() {
+  local work=$1
+  Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+  xvfb_pid=$!
+  for _ in $(seq 100); do
+    [ -s "$work/display" ] && break
+    sleep 0.1
+  done
+  [ -s "$work/display" ] || { cat "$work/xvfb.log" >&2; echo "Xvfb did not start" >&2; exit 1; }
+  export DISPLAY=":$(head -n1 "$work/display")"
+  unset WAYLAND_DISPLAY
+}
