@@ -6,6 +6,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -80,30 +81,43 @@ public:
         }
         if (!export_object()) return {};
 
-        gtk::GVariantPtr reply(g_dbus_connection_call_sync(
-            m_bus.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
-            g_variant_new("(su)", bus_name.c_str(), DO_NOT_QUEUE), G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, -1,
-            nullptr, &error));
-        if (!reply) {
-            g_clear_error(&error);
+        auto owned = request_name(bus_name);
+        if (!owned) {
             release();
             return {};
         }
-        guint32 result = 0;
-        g_variant_get(reply.get(), "(u)", &result);
-        if (result == PRIMARY_OWNER || result == ALREADY_OWNER) return {};
+        if (*owned) return {};
 
         if (hand_over(bus_name)) {
             // Handed over: this launch brings up nothing of its own.
             release();
             app.exit(0);
         }
+        // An owner that has just ended still holds the name until the bus notices; ask once more before
+        // settling for an ordinary instance that nobody could hand over to.
+        if (auto again = request_name(bus_name); again && *again) return {};
         // The owner did not take the hand-over: go on as an ordinary instance.
         release();
         return {};
     }
 
 private:
+    // True when this process now owns the name, false when another does, nothing when the bus refused to say.
+    std::optional<bool> request_name(const std::string& bus_name) {
+        GError* error = nullptr;
+        gtk::GVariantPtr reply(g_dbus_connection_call_sync(
+            m_bus.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
+            g_variant_new("(su)", bus_name.c_str(), DO_NOT_QUEUE), G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, -1,
+            nullptr, &error));
+        if (!reply) {
+            g_clear_error(&error);
+            return std::nullopt;
+        }
+        guint32 result = 0;
+        g_variant_get(reply.get(), "(u)", &result);
+        return result == PRIMARY_OWNER || result == ALREADY_OWNER;
+    }
+
     bool export_object() {
         GError* error = nullptr;
         m_info = g_dbus_node_info_new_for_xml(INTROSPECTION, &error);
@@ -176,6 +190,9 @@ private:
             gtk::run_guarded([&] { self->m_callback(*self->m_app, std::move(args), std::move(dir)); });
         }
         g_dbus_method_invocation_return_value(invocation, nullptr);
+        // The callback may have asked the program to end; the answer must leave before the process does, or the
+        // second launch would take the missing answer for a refusal and come up as an instance of its own.
+        g_dbus_connection_flush_sync(self->m_bus.get(), nullptr, nullptr);
     }
 
     void release() {
