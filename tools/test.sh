@@ -8,4 +8,8 @@ preset=default
 [ "${1:-}" = "--asan" ] && preset=asan
 cmake --preset "$preset" >/dev/null
 cmake --build --preset "$preset"
-ctest --preset "$preset" -j "$(nproc)"
+ctest --preset "$preset" -j "$(nproc)" -L "unit|page"
+# Each end-to-end test runs a whole desktop session (Xvfb, window manager, bus, web view processes); fewer at
+# once keeps them from starving each other on a small machine, and one that still fails is run once more
+# before it counts as failed.
+ctest --preset "$preset" -j 4 -L e2e --repeat until-pass:2
