@@ -114,3 +114,17 @@ test("the local origin serves its test page for any path and its pages are local
     { cmd: "desktop_google_sign_in", ok: false, value: "Command desktop_google_sign_in not found" },
   ]);
 });
+
+test("a page at the bare local origin, which the local origin serves, is a local caller too", { skip: !HOST }, async () => {
+  const script = path.join(session.root, "probe-bare.js");
+  await writeFile(
+    script,
+    `document.addEventListener("DOMContentLoaded", function () {
+       ${probeScript({ label: "bare-local", commands: [["plugin:app|name", {}]], reportTo: LOCAL_REPORT })}
+     });`,
+  );
+  session.launch(HOST, ["lwapp://localhost", script]);
+  const report = await web.waitForReport((r) => r.label === "bare-local", { timeout: 30000 });
+  assert.equal(report.href, "lwapp://localhost");
+  assert.deepEqual(report.results, [{ cmd: "plugin:app|name", ok: true, value: "Lanternwell" }]);
+});

@@ -20,12 +20,18 @@ Result<BridgeCall> decode_bridge_call(std::string_view body) {
     return call;
 }
 
+bool is_local_address(std::string_view url) {
+    if (!url.starts_with(LOCAL_ORIGIN)) return false;
+    const auto rest = url.substr(LOCAL_ORIGIN.size());
+    return rest.empty() || rest.front() == '/' || rest.front() == '?' || rest.front() == '#';
+}
+
 config::PageOrigin classify_origin(std::string_view page_url) {
-    // The relay reads location.href, which the browser serializes with the scheme and host in lower case and
-    // a path that begins with "/", so the local origin is recognised by its exact prefix. Anything else,
-    // including another host under our scheme, is a remote page.
-    const std::string prefix = std::string(LOCAL_ORIGIN) + "/";
-    if (page_url.starts_with(prefix)) return config::PageOrigin::local();
+    // The relay reads location.href, which the browser serializes with the scheme in lower case. Our scheme is
+    // not one of the web's special schemes, so an address without a path keeps an empty one ("lwapp://localhost"
+    // stays as it is) and the host keeps its letter case; anything but our exact origin, including another host
+    // or port under our scheme, is a remote page.
+    if (is_local_address(page_url)) return config::PageOrigin::local();
     return config::PageOrigin::remote(std::string(page_url));
 }
 

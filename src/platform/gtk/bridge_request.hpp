@@ -27,6 +27,10 @@ struct BridgeCall {
 // Reads the JSON text {"cmd": string, "args": object}; a missing "args" is an empty object.
 Result<BridgeCall> decode_bridge_call(std::string_view body);
 
+// Whether an address lies under our local origin: the origin itself, or the origin followed by a path, query
+// or fragment. The scheme handler serves exactly these addresses, and pages at exactly these are local callers.
+bool is_local_address(std::string_view url);
+
 // Where a call comes from, judged by the address that the relay read in the calling document: a page of our
 // local origin, or any other page with its full address.
 config::PageOrigin classify_origin(std::string_view page_url);

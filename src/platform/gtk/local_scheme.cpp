@@ -48,8 +48,7 @@ void serve(WebKitURISchemeRequest* request, gpointer user_data) {
     const auto& assets = *static_cast<const config::EmbeddedPageAssets*>(user_data);
     const char* uri = webkit_uri_scheme_request_get_uri(request);
     const char* path = webkit_uri_scheme_request_get_path(request);
-    const std::string prefix = std::string(LOCAL_ORIGIN) + "/";
-    const bool our_host = uri && (std::string_view(uri) == LOCAL_ORIGIN || std::string_view(uri).starts_with(prefix));
+    const bool our_host = uri && is_local_address(uri);
     const auto page = our_host ? config::resolve_local_page(assets, path ? path : "") : std::nullopt;
     if (!page) {
         static constexpr std::string_view not_found = "Not Found";

@@ -45,10 +45,14 @@ TEST(DecodeBridgeCall, TakesTheCommandAndArgumentsAndDefaultsMissingArguments) {
 }
 
 TEST(ClassifyOrigin, OnlyOurSchemeAndHostAreLocal) {
-    EXPECT_TRUE(classify_origin("lwapp://localhost/").is_local);
-    EXPECT_TRUE(classify_origin("lwapp://localhost/any/path?q#f").is_local);
-    for (const auto* url : {"lwapp://localhost.evil.test/", "lwapp://other/", "https://localhost/",
-                            "https://lanternwell.example/lwapp://localhost/", "lwapp://localhost", ""}) {
+    // Our scheme is not a special one, so the browser keeps an empty path as it is: the bare origin is local.
+    for (const auto* url : {"lwapp://localhost/", "lwapp://localhost/any/path?q#f", "lwapp://localhost",
+                            "lwapp://localhost?q", "lwapp://localhost#f"}) {
+        EXPECT_TRUE(classify_origin(url).is_local) << url;
+    }
+    for (const auto* url : {"lwapp://localhost.evil.test/", "lwapp://localhost:8080/", "lwapp://localhostx",
+                            "lwapp://other/", "https://localhost/", "https://lanternwell.example/lwapp://localhost/",
+                            ""}) {
         const auto origin = classify_origin(url);
         EXPECT_FALSE(origin.is_local) << url;
         EXPECT_EQ(origin.url, url);
