@@ -1,10 +1,13 @@
 #include "platform/gtk/oauth_record.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <sstream>
 
 namespace lanternwell::platform::oauth {
 namespace {
+
+constexpr double MAX_SAFE_PAGE_INTEGER = 9007199254740991.0;  // 2^53 - 1
 
 nlohmann::json text_or_null(const nlohmann::json& answer, const char* key) {
     const auto found = answer.find(key);
@@ -37,7 +40,10 @@ Result<nlohmann::json> token_record(const nlohmann::json& answer, const std::vec
         const auto now = std::chrono::duration_cast<std::chrono::seconds>(
                              std::chrono::system_clock::now().time_since_epoch())
                              .count();
-        expires_at = now + static_cast<std::int64_t>(expires_in->get<double>());
+        // The provider's number is outside input: a lifetime too long for the page to hold exactly is capped
+        // at the largest whole number a page's number keeps, instead of overflowing into the past.
+        const double at = static_cast<double>(now) + expires_in->get<double>();
+        expires_at = static_cast<std::int64_t>(std::min(at, MAX_SAFE_PAGE_INTEGER));
     }
 
     return nlohmann::json{{"idToken", text_or_null(answer, "id_token")},

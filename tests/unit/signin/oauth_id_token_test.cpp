@@ -66,6 +66,12 @@ TEST(TokenRecord, ShapesTheProvidersAnswer) {
     EXPECT_TRUE((*record)["expiresAt"].is_number_integer());
 }
 
+TEST(TokenRecord, CapsALifetimeTooLongForThePage) {
+    const auto record = token_record({{"access_token", "at"}, {"expires_in", 1e300}}, {}, std::nullopt);
+    ASSERT_TRUE(record);
+    EXPECT_EQ((*record)["expiresAt"], 9007199254740991);
+}
+
 TEST(TokenRecord, FallsBackWhereTheAnswerIsSilentAndNeedsAnAccessToken) {
     const auto record = token_record({{"access_token", "at"}}, {"openid"}, std::string("old"));
     ASSERT_TRUE(record);
