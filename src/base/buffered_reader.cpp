@@ -23,6 +23,9 @@ std::size_t BufferedReader::read(std::span<std::byte> out) {
         if (m_begin == m_end) {
             // A request at least as large as the buffer would only be copied twice: read it directly.
             if (out.size() - done >= m_buffer.size()) {
+                // The buffer holds bytes from before this read; emptying it keeps a later seek from taking them
+                // for bytes near the new position.
+                m_begin = m_end = 0;
                 const std::size_t n = std::fread(out.data() + done, 1, out.size() - done, m_file.get());
                 done += n;
                 m_position += static_cast<std::int64_t>(n);

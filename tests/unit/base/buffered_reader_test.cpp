@@ -50,6 +50,26 @@ TEST_F(BufferedReaderTest, ReadsSmallAndLargeChunksAcrossBufferEdgesAndSeeks) {
     EXPECT_FALSE(reader.seek(-1));
 }
 
+// A read that bypasses the buffer leaves nothing in it that belongs to the new position, so a short seek back
+// afterwards must read from the file and not from what the buffer held before.
+TEST_F(BufferedReaderTest, SeekBackAfterADirectReadReadsTheFile) {
+    auto file = ReadFile::open(m_path);
+    ASSERT_TRUE(file);
+    BufferedReader reader(std::move(*file));
+    std::vector<std::byte> out(9000);
+    ASSERT_EQ(reader.read(std::span(out).first(3)), 3u);
+    ASSERT_EQ(reader.read(std::span(out).first(8189)), 8189u);
+    ASSERT_EQ(reader.read(std::span(out)), 9000u);
+    ASSERT_EQ(reader.tell(), 17192);
+
+    for (std::int64_t target : {std::int64_t{17000}, std::int64_t{17192}, std::int64_t{9000}}) {
+        ASSERT_TRUE(reader.seek(target));
+        std::byte b{};
+        ASSERT_EQ(reader.read(std::span(&b, 1)), 1u);
+        EXPECT_EQ(static_cast<unsigned char>(b), m_bytes[target]) << "after a seek to " << target;
+    }
+}
+
 TEST(ReadFile, MissingFileIsAnErrorNotACrash) {
     EXPECT_FALSE(ReadFile::open("/nonexistent/lanternwell/reminder.wav"));
 }
