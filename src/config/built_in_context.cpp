@@ -17,7 +17,7 @@ constexpr std::string_view VERSION_TEXT = "1.0.0";
 constexpr std::string_view IDENTIFIER = "com.lanternwell.desktop";
 constexpr std::string_view AUTHORS = "Lanternwell";
 constexpr std::string_view DESCRIPTION = "Lanternwell \u2014 learn Chinese & prepare for the LWL exam";
-constexpr std::string_view CRATE_NAME = "app";
+constexpr std::string_view INTERNAL_PACKAGE_NAME = "app";
 constexpr std::string_view LOCAL_PAGE_FOLDER = "../ui";
 constexpr std::string_view ICON_FILES[] = {"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png",
                                            "icons/icon.icns", "icons/icon.ico"};
@@ -28,7 +28,7 @@ BuiltInConfig make_config(std::string_view version_text) {
     config.version = std::string(version_text);
     config.identifier = std::string(IDENTIFIER);
     config.app.with_global_page_api = true;
-    config.build.frontend_dist = std::filesystem::path(LOCAL_PAGE_FOLDER);
+    config.build.local_page_folder = std::filesystem::path(LOCAL_PAGE_FOLDER);
     config.bundle.icons.assign(std::begin(ICON_FILES), std::end(ICON_FILES));
     config.bundle.active = true;
     return config;
@@ -66,7 +66,8 @@ BuiltInContext build_app_context_with_version(EmbeddedPageAssets assets, std::st
 
     return BuiltInContext{
         .config = std::move(config),
-        .package = PackageIdentity{std::move(package_name), std::move(*version), AUTHORS, DESCRIPTION, CRATE_NAME},
+        .package = PackageIdentity{std::move(package_name), std::move(*version), AUTHORS, DESCRIPTION,
+                                   INTERNAL_PACKAGE_NAME},
         .app_icon = std::nullopt,
         .default_window_icon = RgbaImage::referencing(DEFAULT_WINDOW_ICON_RGBA, DEFAULT_WINDOW_ICON_WIDTH,
                                                       DEFAULT_WINDOW_ICON_HEIGHT),

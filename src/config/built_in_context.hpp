@@ -39,7 +39,7 @@ struct AppSettings {
 };
 
 struct BuildSettings {
-    std::filesystem::path frontend_dist;  // the local page folder
+    std::filesystem::path local_page_folder;
     // Every other build setting is empty or off.
     std::optional<std::string> dev_url;
     std::optional<std::string> before_dev_command;
@@ -71,7 +71,7 @@ struct PackageIdentity {
     SemVer version;
     std::string_view authors;
     std::string_view description;
-    std::string_view crate_name;
+    std::string_view internal_package_name;
 };
 
 // Three static page-interface scripts, in the order the web-view host injects them: the global page

@@ -36,7 +36,7 @@ TEST(BuiltInContext, SettingsHoldTheBuiltInValues) {
     EXPECT_FALSE(security.isolate_bridge);
     EXPECT_TRUE(security.file_access_scope.empty());
 
-    EXPECT_EQ(config.build.frontend_dist, std::filesystem::path("../ui"));
+    EXPECT_EQ(config.build.local_page_folder, std::filesystem::path("../ui"));
     EXPECT_FALSE(config.build.dev_url);
     EXPECT_EQ(config.bundle.icons, (std::vector<std::string>{"icons/32x32.png", "icons/128x128.png",
                                                              "icons/128x128@2x.png", "icons/icon.icns",
@@ -55,7 +55,7 @@ TEST(BuiltInContext, PackageFactsCarryTheParsedVersion) {
     EXPECT_EQ(package.version.to_string(), "1.0.0");
     EXPECT_EQ(package.authors, "Lanternwell");
     EXPECT_EQ(package.description, "Lanternwell \xE2\x80\x94 learn Chinese & prepare for the LWL exam");
-    EXPECT_EQ(package.crate_name, "app");
+    EXPECT_EQ(package.internal_package_name, "app");
 }
 
 TEST(BuiltInContext, OnlyTheDefaultWindowIconIsPresentAndItReferencesTheProgramsPixels) {
