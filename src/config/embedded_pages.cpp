@@ -4,6 +4,7 @@
 #include <string>
 
 #include "base/brotli_decoder.hpp"
+#include "web/url_encoding.hpp"
 
 namespace lanternwell::config {
 
@@ -33,33 +34,6 @@ std::vector<ContentHash> EmbeddedPageAssets::page_hashes(std::string_view path) 
 
 namespace {
 
-int hex_value(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-// Decodes %XX escapes; a "%" that does not start a valid escape stays as it is, so no input is rejected and
-// nothing is read past the end.
-std::string percent_decode(std::string_view text) {
-    std::string decoded;
-    decoded.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size()) {
-            const int high = hex_value(text[i + 1]);
-            const int low = hex_value(text[i + 2]);
-            if (high >= 0 && low >= 0) {
-                decoded += static_cast<char>(high * 16 + low);
-                i += 2;
-                continue;
-            }
-        }
-        decoded += text[i];
-    }
-    return decoded;
-}
-
 // The table's keys begin with exactly one "/".
 std::string page_key(std::string_view path) {
     const auto first = path.find_first_not_of('/');
@@ -71,7 +45,7 @@ std::string page_key(std::string_view path) {
 std::optional<std::vector<std::uint8_t>> resolve_local_page(const EmbeddedPageAssets& assets,
                                                             std::string_view request_path) {
     if (request_path.ends_with('/')) request_path.remove_suffix(1);
-    std::string path = percent_decode(request_path);
+    std::string path = web::percent_decode(request_path);
     if (path.starts_with('/')) path.erase(0, 1);
     if (path.empty()) path = "index.html";
 
