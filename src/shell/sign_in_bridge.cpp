@@ -2,10 +2,10 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 
 #include "base/fatal.hpp"
 #include "shell/page_scripts.hpp"
+#include "web/utf8.hpp"
 
 namespace lanternwell::shell {
 namespace {
@@ -22,48 +22,17 @@ bool is_trimmed_code_point(char32_t c) {
            c == 0x3000 || c == 0xFEFF;
 }
 
-struct Decoded {
-    char32_t code_point;
-    std::size_t length;
-};
-
-// Strict UTF-8: overlong forms, surrogates and values past U+10FFFF are not code points, so they are never
-// taken for white space.
-std::optional<Decoded> decode_at(std::string_view text, std::size_t pos) {
-    const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(text[pos + i]); };
-    const std::uint8_t lead = byte(0);
-    std::size_t length = 0;
-    char32_t cp = 0;
-    char32_t minimum = 0;
-    if (lead < 0x80) return Decoded{lead, 1};
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2, cp = lead & 0x1F, minimum = 0x80;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3, cp = lead & 0x0F, minimum = 0x800;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4, cp = lead & 0x07, minimum = 0x10000;
-    } else {
-        return std::nullopt;
-    }
-    if (text.size() - pos < length) return std::nullopt;
-    for (std::size_t i = 1; i < length; ++i) {
-        if ((byte(i) & 0xC0) != 0x80) return std::nullopt;
-        cp = (cp << 6) | (byte(i) & 0x3F);
-    }
-    if (cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return std::nullopt;
-    return Decoded{cp, length};
-}
-
-// The code point that ends exactly at `end`, if the bytes before it form one.
-std::optional<Decoded> decode_before(std::string_view text, std::size_t end) {
+// The code point that ends exactly at `end`, if the bytes before it form one; ill-formed bytes are never taken
+// for white space.
+web::Utf8Step decode_before(std::string_view text, std::size_t end) {
     for (std::size_t length = 1; length <= 4 && length <= end; ++length) {
         const std::size_t start = end - length;
         if ((static_cast<std::uint8_t>(text[start]) & 0xC0) == 0x80) continue;
-        const auto decoded = decode_at(text, start);
-        if (decoded && decoded->length == length) return decoded;
-        return std::nullopt;
+        const web::Utf8Step step = web::next_utf8(text, start);
+        if (step.valid && step.length == length) return step;
+        break;
     }
-    return std::nullopt;
+    return {};
 }
 
 }  // namespace
@@ -72,14 +41,14 @@ std::string_view trim_secret(std::string_view text) {
     std::size_t begin = 0;
     std::size_t end = text.size();
     while (begin < end) {
-        const auto decoded = decode_at(text.substr(0, end), begin);
-        if (!decoded || !is_trimmed_code_point(decoded->code_point)) break;
-        begin += decoded->length;
+        const web::Utf8Step step = web::next_utf8(text.substr(0, end), begin);
+        if (!step.valid || !is_trimmed_code_point(step.code_point)) break;
+        begin += step.length;
     }
     while (end > begin) {
-        const auto decoded = decode_before(text.substr(begin), end - begin);
-        if (!decoded || !is_trimmed_code_point(decoded->code_point)) break;
-        end -= decoded->length;
+        const web::Utf8Step step = decode_before(text.substr(begin), end - begin);
+        if (!step.valid || !is_trimmed_code_point(step.code_point)) break;
+        end -= step.length;
     }
     return text.substr(begin, end - begin);
 }
