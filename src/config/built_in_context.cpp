@@ -30,7 +30,6 @@ BuiltInConfig make_config(std::string_view version_text) {
     config.app.with_global_page_api = true;
     config.build.local_page_folder = std::filesystem::path(LOCAL_PAGE_FOLDER);
     config.bundle.icons.assign(std::begin(ICON_FILES), std::end(ICON_FILES));
-    config.bundle.active = true;
     return config;
 }
 

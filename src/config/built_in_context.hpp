@@ -34,30 +34,19 @@ struct AppSettings {
     SecuritySettings security;
     std::optional<nlohmann::json> tray;  // a tray icon the runtime would create by itself: none
     bool with_global_page_api = false;
-    bool macos_private_api = false;
-    bool enable_gtk_app_id = false;
 };
 
 struct BuildSettings {
     std::filesystem::path local_page_folder;
-    // Every other build setting is empty or off.
-    std::optional<std::string> dev_url;
-    std::optional<std::string> before_dev_command;
-    std::optional<std::string> before_build_command;
 };
 
 // Read only when the program is packaged; every setting not listed keeps the packaging tool's default.
 struct BundleSettings {
     std::vector<std::string> icons;
-    bool active = false;
-    bool create_updater_artifacts = false;
-    bool use_local_tools_dir = false;
 };
 
 struct BuiltInConfig {
-    std::optional<std::string> schema;
     std::optional<std::string> product_name;
-    std::optional<std::string> main_binary_name;
     std::optional<std::string> version;
     std::string identifier;
     AppSettings app;

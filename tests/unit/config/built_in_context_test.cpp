@@ -18,14 +18,10 @@ TEST(BuiltInContext, SettingsHoldTheBuiltInValues) {
     EXPECT_EQ(config.product_name, "Lanternwell");
     EXPECT_EQ(config.version, "1.0.0");
     EXPECT_EQ(config.identifier, "com.lanternwell.desktop");
-    EXPECT_FALSE(config.schema);
-    EXPECT_FALSE(config.main_binary_name);
 
     EXPECT_TRUE(config.app.windows.empty());
     EXPECT_FALSE(config.app.tray);
     EXPECT_TRUE(config.app.with_global_page_api);
-    EXPECT_FALSE(config.app.macos_private_api);
-    EXPECT_FALSE(config.app.enable_gtk_app_id);
 
     const auto& security = config.app.security;
     EXPECT_FALSE(security.csp);
@@ -37,13 +33,9 @@ TEST(BuiltInContext, SettingsHoldTheBuiltInValues) {
     EXPECT_TRUE(security.file_access_scope.empty());
 
     EXPECT_EQ(config.build.local_page_folder, std::filesystem::path("../ui"));
-    EXPECT_FALSE(config.build.dev_url);
     EXPECT_EQ(config.bundle.icons, (std::vector<std::string>{"icons/32x32.png", "icons/128x128.png",
                                                              "icons/128x128@2x.png", "icons/icon.icns",
                                                              "icons/icon.ico"}));
-    EXPECT_TRUE(config.bundle.active);
-    EXPECT_FALSE(config.bundle.create_updater_artifacts);
-    EXPECT_FALSE(config.bundle.use_local_tools_dir);
     EXPECT_TRUE(config.plugins.empty());
 }
 
