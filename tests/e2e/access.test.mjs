@@ -128,3 +128,20 @@ test("a page at the bare local origin, which the local origin serves, is a local
   assert.equal(report.href, "lwapp://localhost");
   assert.deepEqual(report.results, [{ cmd: "plugin:app|name", ok: true, value: "Lanternwell" }]);
 });
+
+test("a page's window commands act on its own window only", { skip: !HOST }, async () => {
+  const script = path.join(session.root, "probe-window.js");
+  await writeFile(
+    script,
+    `document.addEventListener("DOMContentLoaded", function () {
+       ${probeScript({ label: "own-window", commands: [["plugin:window|title", { label: "main" }],
+         ["plugin:window|title", { label: "other" }]], reportTo: LOCAL_REPORT })}
+     });`,
+  );
+  session.launch(HOST, ["lwapp://localhost/", script]);
+  const report = await web.waitForReport((r) => r.label === "own-window", { timeout: 30000 });
+  assert.deepEqual(report.results, [
+    { cmd: "plugin:window|title", ok: true, value: "Lanternwell Host" },
+    { cmd: "plugin:window|title", ok: false, value: "a page may act only on its own window (main)" },
+  ]);
+});

@@ -48,10 +48,14 @@ public:
         const auto action = actions.find(call.command);
         if (action == actions.end()) return false;
 
-        // A call names its window; without a name it means the caller's own.
-        std::string label = call.window_label;
-        if (const auto named = call.args.find("label"); named != call.args.end() && named->is_string()) {
-            label = named->get<std::string>();
+        // A call may name its window, but only its own: the access check admitted the caller for the window
+        // it is in and says nothing about any other.
+        const std::string& label = call.window_label;
+        if (const auto named = call.args.find("label"); named != call.args.end()) {
+            if (!named->is_string() || named->get<std::string>() != label) {
+                call.respond.reject("a page may act only on its own window (" + label + ")");
+                return true;
+            }
         }
         auto window = m_app.find_window(label);
         if (!window) {
