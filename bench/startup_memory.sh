@@ -11,7 +11,7 @@
 # usage: bench/startup_memory.sh [--runs N] [--build DIR]   (defaults: 5 runs, build-demo)
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
-. "$repo/tools/lib/xvfb.sh"
+. "$repo/tools/lib/session.sh"
 runs=5
 build=$repo/build-demo
 args=("$@")
@@ -44,12 +44,7 @@ work=$(mktemp -d)
 server_pid=""
 xvfb_pid=""
 cleanup() {
-  for pid in "$server_pid" "$xvfb_pid"; do
-    if [ -n "$pid" ]; then
-      kill "$pid" 2>/dev/null || true
-      wait "$pid" 2>/dev/null || true
-    fi
-  done
+  stop_processes "$server_pid" "$xvfb_pid"
   rm -rf "$work"
 }
 trap cleanup EXIT

@@ -5,7 +5,7 @@
 # script waits for the page, saves a screenshot and ends the shell again.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-. tools/lib/xvfb.sh
+. tools/lib/session.sh
 
 use_xvfb=0
 case "${1:-}" in
@@ -34,12 +34,7 @@ xvfb_pid=""
 bus_pid=""
 shell_pid=""
 cleanup() {
-  for pid in "$shell_pid" "$bus_pid" "$server_pid" "$xvfb_pid"; do
-    if [ -n "$pid" ]; then
-      kill "$pid" 2>/dev/null || true
-      wait "$pid" 2>/dev/null || true
-    fi
-  done
+  stop_processes "$shell_pid" "$bus_pid" "$server_pid" "$xvfb_pid"
   rm -rf "$work"
 }
 trap cleanup EXIT

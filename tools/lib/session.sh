@@ -1,4 +1,4 @@
-# Sourced by the scripts that run the shell without a display of their own.
+# Sourced by the scripts that run the shell and its helper processes in a session of their own.
 # start_xvfb <work folder>: starts Xvfb on a free display number (it writes the number to the descriptor it is
 # given), sets xvfb_pid, exports DISPLAY and hides any Wayland display.
 start_xvfb() {
@@ -12,4 +12,15 @@ start_xvfb() {
   [ -s "$work/display" ] || { cat "$work/xvfb.log" >&2; echo "Xvfb did not start" >&2; exit 1; }
   export DISPLAY=":$(head -n1 "$work/display")"
   unset WAYLAND_DISPLAY
+}
+
+# stop_processes <pid>...: ends each started process (empty entries are skipped) and waits for it.
+stop_processes() {
+  local pid
+  for pid in "$@"; do
+    if [ -n "$pid" ]; then
+      kill "$pid" 2>/dev/null || true
+      wait "$pid" 2>/dev/null || true
+    fi
+  done
 }
