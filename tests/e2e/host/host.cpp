@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
-#include <iterator>
+#include <sstream>
 #include <string>
 
 #include "base/fatal.hpp"
@@ -58,7 +58,10 @@ int host_main(int argc, char** argv) {
     std::string script;
     if (argc >= 3) {
         std::ifstream file(argv[2]);
-        script.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+        // Through the stream buffer: g++ 12 reports istreambuf_iterator's inlined form as a null dereference.
+        std::ostringstream text;
+        text << file.rdbuf();
+        script = std::move(text).str();
     }
 
     platform::AppBuilder builder;

@@ -169,7 +169,7 @@ INSTANTIATE_TEST_SUITE_P(
         SetupFailure{"tray", fake::IconKind::referenced, [](fake::Failures& f) { f.tray = true; },
                      {"window main build", "menu item open", "menu item remind", "menu item study", "menu item quit",
                       "menu", "tray main-tray build"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(SetupTest, EveryCloseRequestIsCancelledAndHidesTheWindow) {
     auto app = set_up();
