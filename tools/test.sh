@@ -15,7 +15,7 @@ if [ "$preset" = default ]; then
   cmake --preset release >/dev/null
   cmake --build --preset release -j "$(nproc)"
 fi
-ctest --preset "$preset" -j "$(nproc)" -L "unit|page"
+ctest --preset "$preset" -j "$(nproc)" -L "unit|page|install"
 # Each end-to-end test runs a whole desktop session (Xvfb, window manager, bus, web view processes); fewer at
 # once keeps them from starving each other on a small machine, and one that still fails is run once more
 # before it counts as failed.
