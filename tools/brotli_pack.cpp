@@ -87,7 +87,9 @@ int main(int argc, char** argv) {
             std::cerr << "lw_brotli_pack: cannot read " << argv[i] << "\n";
             return 1;
         }
-        Page page{"/" + relative.generic_string(), {}};
+        Page page;
+        page.path = relative.generic_string();
+        page.path.insert(page.path.begin(), '/');
         if (!compress(bytes, page.stored)) {
             std::cerr << "lw_brotli_pack: cannot compress " << argv[i] << "\n";
             return 1;

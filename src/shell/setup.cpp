@@ -95,8 +95,15 @@ platform::Result<void> setup_app(platform::App& app) {
 
 void handle_main_window_event(platform::Window& window, platform::WindowEvent& event) {
     if (event.kind() != platform::WindowEventKind::close_requested) return;
-    // Closing only hides: the program stays in the tray until the learner quits there.
     event.prevent_close();
+    // Closing only hides while a tray host shows the icon: the program stays in the tray until the learner
+    // quits there. Without a host a hidden window could be reached by nothing, so closing quits as the tray's
+    // Quit does.
+    const auto tray = window.app().try_state<platform::TrayIcon>();
+    if (!tray || !tray->host_present()) {
+        window.app().exit(0);
+        return;
+    }
     (void)window.hide();
 }
 

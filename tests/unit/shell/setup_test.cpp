@@ -188,6 +188,24 @@ TEST_F(SetupTest, EveryCloseRequestIsCancelledAndHidesTheWindow) {
     EXPECT_FALSE(window->destroyed);
 }
 
+TEST_F(SetupTest, WithoutATrayHostACloseRequestQuitsUntilAHostAppears) {
+    auto app = set_up();
+    auto window = app->window("main");
+    auto& tray = *app->tray_icons().front();
+    tray.host = false;
+
+    // Quits exactly as the tray menu's Quit does, and the window is not hidden on the way.
+    EXPECT_TRUE(window->request_close());
+    EXPECT_EQ(app->exit_code(), 0);
+    EXPECT_TRUE(window->visible);
+    EXPECT_THAT(fake::platform().journal("window main hide"), IsEmpty());
+
+    tray.host = true;
+    EXPECT_TRUE(window->request_close());
+    EXPECT_FALSE(window->visible);
+    EXPECT_THAT(fake::platform().journal("exit"), ElementsAre("exit 0"));
+}
+
 TEST_F(SetupTest, TheCloseHandlerDoesNotKeepTheWindowAlivePastTheApplication) {
     auto app = set_up();
     std::weak_ptr<platform::Window> window = app->window("main");
