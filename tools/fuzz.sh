@@ -18,6 +18,10 @@ cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz --target "fuzz_$target"
 long=build-fuzz/fuzz/long/$target
 mkdir -p "$long/corpus"
+# Reports name functions and lines only with a symbolizer.
+symbolizer=$(command -v llvm-symbolizer-16 || command -v llvm-symbolizer || true)
+[ -n "$symbolizer" ] && export ASAN_SYMBOLIZER_PATH="$symbolizer"
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1}
 read -r -a options < "build-fuzz/fuzz/$target.options"
 exec "build-fuzz/fuzz/$target" "${options[@]}" -max_total_time="$seconds" -print_final_stats=1 \
   -artifact_prefix="$long/" "$@" "$long/corpus" "fuzz/corpus/$target"
