@@ -23,5 +23,6 @@ symbolizer=$(command -v llvm-symbolizer-16 || command -v llvm-symbolizer || true
 [ -n "$symbolizer" ] && export ASAN_SYMBOLIZER_PATH="$symbolizer"
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1}
 read -r -a options < "build-fuzz/fuzz/$target.options"
-exec "build-fuzz/fuzz/$target" "${options[@]}" -max_total_time="$seconds" -print_final_stats=1 \
+# An input that takes more than ten seconds counts as a hang; flags given here come later and win.
+exec "build-fuzz/fuzz/$target" -timeout=10 "${options[@]}" -max_total_time="$seconds" -print_final_stats=1 \
   -artifact_prefix="$long/" "$@" "$long/corpus" "fuzz/corpus/$target"
