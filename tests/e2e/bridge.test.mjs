@@ -30,6 +30,43 @@ const PAGES = {
     for (let i = 1; i < 20; i++) parent.postMessage("__lw_req:" + i + ":" + call, "*");
     ${report('{ label: "frame", hasGlobal: typeof window.__LANTERNWELL__ }')}
   </script>`,
+  // A course page that posts call bodies nested far too deeply, each as one raw request text, then makes an
+  // ordinary round trip through the event bus.
+  "https://lanternwell.example/deep": `<!doctype html><script>
+    const answers = new Map();
+    window.addEventListener("message", (event) => {
+      if (typeof event.data !== "string" || !event.data.startsWith("__lw_res:")) return;
+      const answer = JSON.parse(event.data.slice(9));
+      answers.get(answer.id)?.(answer);
+    });
+    let next = 1000;
+    const raw = (body) => new Promise((resolve) => {
+      const id = next++;
+      answers.set(id, resolve);
+      window.postMessage("__lw_req:" + id + ":" + body, "*");
+    });
+    (async () => {
+      // An emit that reaches a listener also serializes its payload into the delivery.
+      await window.__LANTERNWELL__.event.listen("deep", () => {});
+      const results = [];
+      for (const levels of [100000, 1000000]) {
+        // The longer one never closes: a million levels closed would be above the size limit.
+        const deep = "[".repeat(levels) + (levels < 1000000 ? "]".repeat(levels) + "}}" : "");
+        for (const cmd of ["plugin:event|emit", "plugin:event|listen", "plugin:event|unlisten", "plugin:app|name"]) {
+          const answer = await raw('{"cmd":"' + cmd + '","args":{"event":"deep","eventId":1,"payload":' + deep);
+          results.push([levels, cmd, answer.ok, answer.value]);
+        }
+      }
+      const bus = window.__LANTERNWELL__.event;
+      let hear;
+      const heard = new Promise((resolve) => (hear = resolve));
+      await bus.listen("after", (event) => hear(event.payload));
+      await bus.emit("after", { still: "alive" });
+      const after = await heard;
+      const name = await window.__LANTERNWELL__.core.invoke("plugin:app|name", {});
+      ${report('{ label: "deep", results, after, name }')}
+    })();
+  </script>`,
   "https://lanternwell.example/nav": `<!doctype html><title>nav</title><script>
     window.addEventListener("load", () => setTimeout(() => {
       history.pushState(null, "", "/nav/pushed");
@@ -82,6 +119,21 @@ test("an iframe's messages to its parent never reach native code", { skip: !HOST
   assert.equal(frame.hasGlobal, "undefined");
   await web.waitForReport((r) => r.label === "framed-done");
   assert.equal(web.reports.find((r) => r.label === "forged-arrived"), undefined);
+});
+
+test("call bodies nested too deeply are refused, and the shell goes on answering", { skip: !HOST }, async () => {
+  const host = session.launch(HOST, ["https://lanternwell.example/deep"]);
+  const report = await Promise.race([
+    web.waitForReport((r) => r.label === "deep", { timeout: 60000 }),
+    host.exited.then((how) => assert.fail(`the host ended: ${JSON.stringify(how)}`)),
+  ]);
+  const refused = "invalid call: nested too deeply (more than 256 levels)";
+  assert.deepEqual(report.results, [100000, 1000000].flatMap((levels) =>
+    ["plugin:event|emit", "plugin:event|listen", "plugin:event|unlisten", "plugin:app|name"].map((cmd) =>
+      [levels, cmd, false, refused])));
+  assert.deepEqual(report.after, { still: "alive" });
+  assert.equal(report.name, "Lanternwell");
+  assert.equal(await host.exitWithin(500), null);
 });
 
 test("same-document navigations are reported as finished loads, once each", { skip: !HOST }, async () => {
