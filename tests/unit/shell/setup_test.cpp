@@ -60,6 +60,7 @@ TEST_F(SetupTest, ConfiguresTheMainWindow) {
     ASSERT_EQ(config.init_scripts.size(), 1u);
     EXPECT_EQ(config.init_scripts[0].script, fill_sign_in_script(build::CLIENT_ID, trim_secret(build::CLIENT_SECRET)));
     EXPECT_TRUE(config.init_scripts[0].top_frame_only);
+    EXPECT_EQ(config.init_scripts[0].only_where_admitted_to, "plugin:google-auth|sign_in");
 
     // One close-to-hide handler is registered once the window exists; the shell itself never shows it.
     EXPECT_EQ(window->handler_count(), 1u);
