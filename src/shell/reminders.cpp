@@ -1,12 +1,11 @@
 #include "shell/reminders.hpp"
 
-#include <atomic>
-#include <optional>
 #include <system_error>
 #include <thread>
 #include <utility>
 
 #include "base/buffered_reader.hpp"
+#include "base/slot_counter.hpp"
 #include "platform/notification.hpp"
 
 namespace lanternwell::shell {
@@ -28,29 +27,10 @@ constexpr std::string_view REMINDER_SOUND = "sounds/reminder.wav";
 
 // Reminders close together play their sounds over one another, but a burst of clicks must not start a thread
 // and an output stream for each one: beyond this many sounds at once, a reminder is shown and stays silent.
-constexpr int MAX_PLAYING_SOUNDS = 4;
-std::atomic<int> playing_sounds{0};
-
-// One of the places for a playing sound, held by its thread and given back when the thread ends.
-class SoundSlot {
-public:
-    static std::optional<SoundSlot> take() {
-        int playing = playing_sounds.load();
-        do {
-            if (playing >= MAX_PLAYING_SOUNDS) return std::nullopt;
-        } while (!playing_sounds.compare_exchange_weak(playing, playing + 1));
-        return SoundSlot();
-    }
-    SoundSlot(SoundSlot&& other) noexcept : m_held(std::exchange(other.m_held, false)) {}
-    SoundSlot& operator=(SoundSlot&&) = delete;
-    ~SoundSlot() {
-        if (m_held) playing_sounds.fetch_sub(1);
-    }
-
-private:
-    SoundSlot() = default;
-    bool m_held = true;
-};
+SlotCounter& playing_sounds() {
+    static SlotCounter counter(4);
+    return counter;
+}
 }  // namespace
 
 std::size_t reminder_index(std::chrono::system_clock::time_point now) {
@@ -78,7 +58,7 @@ void play_reminder_sound(platform::App& app) {
     if (!path) return;
     auto audio = app.audio();
     if (!audio) return;
-    auto slot = SoundSlot::take();
+    auto slot = playing_sounds().take();
     if (!slot) return;
     try {
         std::thread(
