@@ -36,8 +36,6 @@ public:
     SlotCounter(const SlotCounter&) = delete;
     SlotCounter& operator=(const SlotCounter&) = delete;
 
-    int most() const { return m_most; }
-
     // A place, or nothing while all of them are taken.
     std::optional<Slot> take() {
         int taken = m_taken.load();

@@ -27,8 +27,10 @@ constexpr std::string_view REMINDER_SOUND = "sounds/reminder.wav";
 
 // Reminders close together play their sounds over one another, but a burst of clicks must not start a thread
 // and an output stream for each one: beyond this many sounds at once, a reminder is shown and stays silent.
+constexpr int MAX_PLAYING_SOUNDS = 4;
+
 SlotCounter& playing_sounds() {
-    static SlotCounter counter(4);
+    static SlotCounter counter(MAX_PLAYING_SOUNDS);
     return counter;
 }
 }  // namespace
