@@ -12,6 +12,9 @@ namespace lanternwell::platform::oauth {
 
 // How long a sign-in waits for the browser to come back before it gives up.
 inline constexpr std::chrono::seconds SIGN_IN_TIMEOUT{5 * 60};
+// How many sign-ins may be under way at once. Each holds a loopback listener, a worker thread and a browser
+// window until it ends, so a page that asks again and again is refused beyond this.
+inline constexpr int MAX_SIGN_INS_IN_FLIGHT = 4;
 
 // The provider's addresses, fixed by the build.
 struct ProviderEndpoints {
@@ -35,7 +38,9 @@ struct SignInRequest {
 
 // Starts an authorization-code sign-in with PKCE on a worker thread of its own: a loopback listener, the system
 // browser on the provider's authorization page, the code exchange, and `respond` answered with the result record
-// {idToken, accessToken, scopes, refreshToken, expiresAt} or with a text that says why it failed.
+// {idToken, accessToken, scopes, refreshToken, expiresAt} or with a text that says why it failed. While
+// MAX_SIGN_INS_IN_FLIGHT sign-ins are under way, a further one is rejected at once; a sign-in's place is free
+// again by the time its answer arrives.
 void start_sign_in(SignInRequest request, ProviderEndpoints endpoints, Responder respond);
 
 }  // namespace lanternwell::platform::oauth
