@@ -5,8 +5,8 @@
 #include <unistd.h>
 
 #include <fstream>
-#include <iterator>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -33,7 +33,10 @@ constexpr guint32 ALREADY_OWNER = 4;
 // The process's own argument list, program path first, as the kernel keeps it.
 std::vector<std::string> own_arguments() {
     std::ifstream file("/proc/self/cmdline", std::ios::binary);
-    const std::string all((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    // Through the stream buffer: g++ 12 reports istreambuf_iterator's inlined form as a null dereference.
+    std::ostringstream text;
+    text << file.rdbuf();
+    const std::string all = std::move(text).str();
     return gtk::split_argument_block(all);
 }
 
