@@ -275,7 +275,7 @@ std::string generate_pattern_string(const std::vector<Part>& parts, const Option
         const std::string_view modifier = modifier_text(part.modifier);
         if (part.type == PartType::fixed_text) {
             if (part.modifier == PartModifier::none) result += escape_pattern_string(part.value);
-            else result += "{" + escape_pattern_string(part.value) + "}" + std::string(modifier);
+            else result.append("{").append(escape_pattern_string(part.value)).append("}").append(modifier);
             continue;
         }
         const bool custom_name = !is_digit(part.name[0]);
@@ -300,13 +300,13 @@ std::string generate_pattern_string(const std::vector<Part>& parts, const Option
         if (part.type == PartType::regexp) {
             result += "(" + part.value + ")";
         } else if (part.type == PartType::segment_wildcard && !custom_name) {
-            result += "(" + segment_wildcard_regexp(options) + ")";
+            result.append("(").append(segment_wildcard_regexp(options)).append(")");
         } else if (part.type == PartType::full_wildcard) {
             if (!custom_name && (!previous || previous->type == PartType::fixed_text ||
                                  previous->modifier != PartModifier::none || needs_grouping || !part.prefix.empty())) {
                 result += "*";
             } else {
-                result += "(" + std::string(k_full_wildcard) + ")";
+                result.append("(").append(k_full_wildcard).append(")");
             }
         }
         if (part.type == PartType::segment_wildcard && custom_name && !part.suffix.empty()) {
