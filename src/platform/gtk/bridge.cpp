@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/json_depth.hpp"
 #include "platform/gtk/application.hpp"
 #include "platform/gtk/bridge_request.hpp"
 #include "platform/gtk/dispatch.hpp"
@@ -77,6 +78,10 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
     // refused before it is parsed at all.
     if (std::strlen(text.get()) > 2 * MAX_CALL_BYTES + 64 * 1024) {
         respond.reject("invalid call: larger than 1 MiB");
+        return TRUE;
+    }
+    if (json_nesting_exceeds(text.get())) {
+        respond.reject("invalid call: " + std::string(JSON_TOO_DEEP_MESSAGE));
         return TRUE;
     }
     const auto message = nlohmann::json::parse(text.get(), nullptr, false);

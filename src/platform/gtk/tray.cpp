@@ -6,6 +6,7 @@
 #include "platform/gtk/dbusmenu_server.hpp"
 #include "platform/gtk/dispatch.hpp"
 #include "platform/gtk/glib_ptr.hpp"
+#include "platform/gtk/sni_host_watch.hpp"
 #include "platform/gtk/sni_icon.hpp"
 #include "platform/gtk/sni_item.hpp"
 #include "platform/gtk/tray_menu.hpp"
@@ -23,6 +24,7 @@ public:
 
     std::string id() const override { return m_config.id; }
     App& app() override { return m_app; }
+    bool host_present() const override { return m_host_watch && m_host_watch->host_present(); }
 
     Result<void> export_on(GDBusConnection* connection, std::shared_ptr<TrayMenu> menu) {
         SniProperties properties;
@@ -48,6 +50,7 @@ public:
             [this](SniRequest request, std::int32_t x, std::int32_t y) { host_request(request, x, y); });
         if (!item) return std::unexpected(item.error());
         m_item = std::move(*item);
+        m_host_watch = std::make_unique<StatusNotifierHostWatch>(connection);
         return {};
     }
 
@@ -88,6 +91,7 @@ private:
     TrayIconConfig m_config;
     std::unique_ptr<DbusMenuServer> m_menu;
     std::unique_ptr<StatusNotifierItem> m_item;
+    std::unique_ptr<StatusNotifierHostWatch> m_host_watch;
 };
 
 }  // namespace

@@ -127,10 +127,10 @@ TEST(UrlPatternParse, DefaultsAndGetters) {
 
     // The default port is recognised by value, whatever the case of the scheme or the leading zeros.
     for (const char* text : {"HTTPS://h:443/*", "https://h:0443/*"}) {
-        auto p = UrlPattern::parse(text);
-        ASSERT_TRUE(p.has_value()) << text;
-        EXPECT_EQ(p->port(), "") << text;
-        EXPECT_TRUE(p->test("https://h/x")) << text;
+        auto default_port = UrlPattern::parse(text);
+        ASSERT_TRUE(default_port.has_value()) << text;
+        EXPECT_EQ(default_port->port(), "") << text;
+        EXPECT_TRUE(default_port->test("https://h/x")) << text;
     }
 
     auto ipv6 = UrlPattern::parse("http://[\\:\\:1]:5173/*");
