@@ -100,6 +100,38 @@ const PAGES = {
       ${report('{ label: "eavesdrop", answers, seen: seen.filter((s) => !s.includes("forged")), got }')}
     })();
   </script>`,
+  // A course page that listens, leaves, and is brought back by a back navigation: once restored from the
+  // back-forward cache, its listener must hear an emit again, and must stop hearing once removed.
+  "https://lanternwell.example/away": `<!doctype html><script>
+    const bus = window.__LANTERNWELL__.event;
+    let heard = 0;
+    let stop;
+    window.addEventListener("pageshow", async (event) => {
+      if (!event.persisted) {
+        if (sessionStorage.getItem("left")) {
+          ${report('{ label: "back", persisted: false }')}
+          return;
+        }
+        stop = await bus.listen("ping", () => heard++);
+        await bus.emit("ping", 1);
+        setTimeout(() => { sessionStorage.setItem("left", "1"); location.href = "/elsewhere"; }, 300);
+        return;
+      }
+      const before = heard;
+      for (let i = 0; i < 25 && heard === before; i++) {
+        await bus.emit("ping", 2);
+        await new Promise((resolve) => setTimeout(resolve, 200));
+      }
+      const restored = heard - before;
+      await stop();
+      await bus.emit("ping", 3);
+      await new Promise((resolve) => setTimeout(resolve, 500));
+      ${report('{ label: "back", persisted: true, first: before, restored: restored > 0, afterStop: heard - before - restored }')}
+    });
+  </script>`,
+  "https://lanternwell.example/elsewhere": `<!doctype html><script>
+    setTimeout(() => history.back(), 500);
+  </script>`,
   "https://lanternwell.example/nav": `<!doctype html><title>nav</title><script>
     window.addEventListener("load", () => setTimeout(() => {
       history.pushState(null, "", "/nav/pushed");
@@ -176,6 +208,13 @@ test("answers reach only the call that asked: a page's script sees none and cann
   // Only the page's own hello and offer, which nobody answers or takes.
   assert.deepEqual(report.seen, ["__lw_bridge_hello:\"\":0", "__lw_bridge_port:\"\":1"]);
   assert.deepEqual(report.got, [1]);
+});
+
+test("a page restored by a back navigation hears its events again", { skip: !HOST }, async () => {
+  session.launch(HOST, ["https://lanternwell.example/away"]);
+  const report = await web.waitForReport((r) => r.label === "back", { timeout: 30000 });
+  assert.deepEqual(report, { from: "https://lanternwell.example", label: "back", persisted: true, first: 1,
+    restored: true, afterStop: 0 });
 });
 
 test("same-document navigations are reported as finished loads, once each", { skip: !HOST }, async () => {

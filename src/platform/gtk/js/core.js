@@ -93,17 +93,40 @@
     };
   }
 
+  // Each listener keeps the id it was first given, which is what the page sees; the native side knows it by
+  // the id of its latest registration.
   var listeners = new Map();
+  var byNativeId = new Map();
 
   function unlisten(event, eventId) {
+    var entry = listeners.get(eventId);
     listeners.delete(eventId);
-    return invoke("plugin:event|unlisten", { event: event, eventId: eventId });
+    if (entry) byNativeId.delete(entry.nativeId);
+    return invoke("plugin:event|unlisten", { event: event, eventId: entry ? entry.nativeId : eventId });
   }
+
+  // The native side forgets a document's listeners once a navigation away from it starts. A document that the
+  // back-forward cache brings back still holds them, so it registers each one again.
+  window.addEventListener("pageshow", function (event) {
+    if (!event.persisted) return;
+    listeners.forEach(function (entry, eventId) {
+      invoke("plugin:event|listen", { event: entry.event }).then(function (nativeId) {
+        if (listeners.get(eventId) !== entry) {
+          invoke("plugin:event|unlisten", { event: entry.event, eventId: nativeId }).catch(function () {});
+          return;
+        }
+        byNativeId.delete(entry.nativeId);
+        entry.nativeId = nativeId;
+        byNativeId.set(nativeId, eventId);
+      }, function () {});
+    });
+  });
 
   var events = {
     listen: function (event, handler) {
       return invoke("plugin:event|listen", { event: event }).then(function (eventId) {
-        listeners.set(eventId, handler);
+        listeners.set(eventId, { event: event, handler: handler, nativeId: eventId });
+        byNativeId.set(eventId, eventId);
         return function () {
           return unlisten(event, eventId);
         };
@@ -118,8 +141,9 @@
     },
     // Native code calls this for each listener that an event reaches.
     __deliver: function (message) {
-      var handler = listeners.get(message.id);
-      if (handler) handler({ event: message.event, id: message.id, payload: message.payload });
+      var eventId = byNativeId.get(message.id);
+      var entry = eventId === undefined ? undefined : listeners.get(eventId);
+      if (entry) entry.handler({ event: message.event, id: eventId, payload: message.payload });
     },
   };
 
