@@ -70,11 +70,11 @@ const PAGES = {
   // page interface hands out, and asks for a channel of its own, all while calls of the interface are waiting.
   "https://lanternwell.example/eavesdrop": `<!doctype html><script>
     const seen = [];
-    const note = (event) => seen.push(event.type + ":" + (typeof event.data === "string" ? event.data :
-      JSON.stringify(event.data ?? "")) + ":" + (event.ports?.length ?? 0));
+    const note = (event) => seen.push(event.type === "message" ? "message:" + (typeof event.data === "string" ?
+      event.data : JSON.stringify(event.data)) : event.type);
     window.addEventListener("message", note, true);
     window.addEventListener("message", note);
-    for (const type of ["__lw_bridge_hello", "__lw_bridge_port"]) window.addEventListener(type, note, true);
+    for (const type of ["__lw_bridge_hello", "__lw_bridge_offer"]) window.addEventListener(type, note, true);
     const forge = () => {
       for (let id = 1; id < 50; id++) {
         window.postMessage("__lw_res:" + JSON.stringify({ id, ok: true, value: "forged" }), "*");
@@ -86,13 +86,14 @@ const PAGES = {
       const calls = [core.invoke("plugin:app|name", {}), core.invoke("plugin:app|identifier", {}),
                      core.invoke("plugin:window|title", {})];
       forge();
-      // A channel of its own: a hello to the relay, and an offer of a port that the page holds.
+      // A channel of its own: a hello to the relay, and an offer of an element that the page holds.
       const got = [];
-      window.addEventListener("__lw_bridge_port", (event) => got.push(event.ports.length), true);
+      window.addEventListener("__lw_bridge_offer", (event) => got.push(event.relatedTarget?.id), true);
       window.dispatchEvent(new Event("__lw_bridge_hello"));
-      const own = new MessageChannel();
-      own.port1.onmessage = (event) => got.push("own:" + JSON.stringify(event.data));
-      window.dispatchEvent(new MessageEvent("__lw_bridge_port", { ports: [own.port2], cancelable: true }));
+      const own = document.createElement("div");
+      own.id = "own";
+      own.addEventListener("call", (event) => got.push("call:" + JSON.stringify(event.detail)));
+      window.dispatchEvent(new MouseEvent("__lw_bridge_offer", { relatedTarget: own, cancelable: true }));
       calls.push(core.invoke("plugin:app|name", {}));
       forge();
       const answers = await Promise.all(calls);
@@ -206,8 +207,8 @@ test("answers reach only the call that asked: a page's script sees none and cann
   const report = await web.waitForReport((r) => r.label === "eavesdrop", { timeout: 30000 });
   assert.deepEqual(report.answers, ["Lanternwell", "com.lanternwell.desktop", "Lanternwell Host", "Lanternwell"]);
   // Only the page's own hello and offer, which nobody answers or takes.
-  assert.deepEqual(report.seen, ["__lw_bridge_hello:\"\":0", "__lw_bridge_port:\"\":1"]);
-  assert.deepEqual(report.got, [1]);
+  assert.deepEqual(report.seen, ["__lw_bridge_hello", "__lw_bridge_offer"]);
+  assert.deepEqual(report.got, ["own"]);
 });
 
 test("a page restored by a back navigation hears its events again", { skip: !HOST }, async () => {
