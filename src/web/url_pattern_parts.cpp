@@ -227,9 +227,24 @@ std::vector<Part> parse_pattern_string(std::string_view input, const Options& op
     return PatternParser(input, options, encode).run();
 }
 
-std::string generate_regexp(const std::vector<Part>& parts, const Options& options) {
+namespace {
+
+// The PCRE2 spelling of the standard's segment and full wildcards: ECMAScript's "[^]" is any code point and its
+// "." any code point but the four line terminators.
+std::string engine_segment_wildcard(const Options& options) {
+    if (options.delimiter == 0) return "[\\x{0}-\\x{10ffff}]+?";
+    return "[^" + escape_regexp_string(std::string(1, options.delimiter)) + "]+?";
+}
+
+constexpr std::string_view k_engine_full_wildcard = "[^\\x{a}\\x{d}\\x{2028}\\x{2029}]*";
+
+}  // namespace
+
+std::string generate_regexp(const std::vector<Part>& parts, const Options& options,
+                            const std::vector<std::string>& regexps) {
     std::string result = "^";
-    for (const Part& part : parts) {
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        const Part& part = parts[i];
         const std::string_view modifier = modifier_text(part.modifier);
         if (part.type == PartType::fixed_text) {
             if (part.modifier == PartModifier::none) {
@@ -240,9 +255,9 @@ std::string generate_regexp(const std::vector<Part>& parts, const Options& optio
             }
             continue;
         }
-        std::string value = part.value;
-        if (part.type == PartType::segment_wildcard) value = segment_wildcard_regexp(options);
-        else if (part.type == PartType::full_wildcard) value = std::string(k_full_wildcard);
+        std::string value = regexps[i];
+        if (part.type == PartType::segment_wildcard) value = engine_segment_wildcard(options);
+        else if (part.type == PartType::full_wildcard) value = std::string(k_engine_full_wildcard);
         const bool single = part.modifier == PartModifier::none || part.modifier == PartModifier::optional;
         if (part.prefix.empty() && part.suffix.empty()) {
             if (single) result += "(" + value + ")" + std::string(modifier);
