@@ -21,6 +21,38 @@ bool is_plain_pattern_text(std::string_view input) {
     return true;
 }
 
+// Plain text around one "*" (the "*.example.com" host and "/*" path of most patterns) gives the parser's part
+// list without tokenizing: the text before, the wildcard (taking the option's prefix character right before it
+// as its prefix, as the parser does) and the text after, each encoded alone.
+std::optional<std::vector<Part>> lone_wildcard_parts(std::string_view input, const Options& options,
+                                                     const EncodingCallback& encode) {
+    const auto star = input.find('*');
+    if (star == std::string_view::npos || !is_plain_pattern_text(input.substr(0, star)) ||
+        !is_plain_pattern_text(input.substr(star + 1))) {
+        return std::nullopt;
+    }
+    std::string_view head = input.substr(0, star);
+    std::string_view prefix;
+    if (options.prefix != 0 && !head.empty() && head.back() == options.prefix) {
+        prefix = head.substr(head.size() - 1);
+        head.remove_suffix(1);
+    }
+    const auto fixed = [&](std::string_view text) {
+        Part part;
+        part.value = encode(text);
+        return part;
+    };
+    std::vector<Part> parts;
+    if (!head.empty()) parts.push_back(fixed(head));
+    Part wildcard;
+    wildcard.type = PartType::full_wildcard;
+    wildcard.name = "0";
+    if (!prefix.empty()) wildcard.prefix = encode(prefix);
+    parts.push_back(std::move(wildcard));
+    if (star + 1 < input.size()) parts.push_back(fixed(input.substr(star + 1)));
+    return parts;
+}
+
 // The generated expression of a part list with its regexp groups in PCRE2 syntax. Backreferences may name any
 // group of the whole expression, so the named groups of every regexp group are collected before any is
 // translated.
@@ -101,7 +133,8 @@ Component Component::compile(std::string_view input, const EncodingCallback& enc
         component.m_compiled = std::move(compiled);
         return component;
     }
-    const std::vector<Part> parts = parse_pattern_string(input, options, encode);
+    auto shortcut = lone_wildcard_parts(input, options, encode);
+    const std::vector<Part> parts = shortcut ? std::move(*shortcut) : parse_pattern_string(input, options, encode);
     compiled->pattern_string = generate_pattern_string(parts, options);
     for (const Part& part : parts) {
         if (part.type != PartType::fixed_text) compiled->names.push_back(part.name);

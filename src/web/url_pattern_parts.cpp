@@ -197,8 +197,9 @@ private:
         for (const Part& existing : m_parts) {
             if (existing.name == part.name) throw PatternError("duplicate group name '" + part.name + "' in pattern");
         }
-        part.prefix = m_encode(prefix);
-        part.suffix = m_encode(suffix);
+        // Every encoding gives the empty text back unchanged, and most groups have neither prefix nor suffix.
+        if (!prefix.empty()) part.prefix = m_encode(prefix);
+        if (!suffix.empty()) part.suffix = m_encode(suffix);
         part.modifier = modifier;
         m_parts.push_back(std::move(part));
     }
