@@ -106,7 +106,7 @@ BENCHMARK(hostile_repeated_wildcard_regexp)->Unit(benchmark::kMicrosecond);
 // The run of wildcards and groups that fuzzing found, against an address that comes close to matching.
 void hostile_fuzzed_run(benchmark::State& state) {
     const auto pattern = UrlPattern::parse("https://h/:fo(\\d+)**********+j***l********").value();
-    const auto url = Url::parse("https://h/12" + repeated("jjjl", 64) + "x").value();
+    const auto url = Url::parse("https://h/12" + repeated("jjjl", 1024) + "x").value();
     for (auto _ : state) benchmark::DoNotOptimize(pattern.test(url));
 }
 BENCHMARK(hostile_fuzzed_run)->Unit(benchmark::kMicrosecond);

@@ -53,6 +53,46 @@ std::optional<std::vector<Part>> lone_wildcard_parts(std::string_view input, con
     return parts;
 }
 
+bool has_backreference(const std::vector<Part>& parts) {
+    return std::ranges::any_of(parts, [](const Part& part) {
+        if (part.type != PartType::regexp) return false;
+        for (std::size_t at = part.value.find('\\'); at != std::string::npos; at = part.value.find('\\', at + 2)) {
+            const char next = at + 1 < part.value.size() ? part.value[at + 1] : '\0';
+            if (next == 'k' || (next >= '1' && next <= '9')) return true;
+        }
+        return false;
+    });
+}
+
+// The same language as the part list's expression with fewer paths for the DFA matcher to track at every
+// code point, or nothing where there is no gain. A modifier on a full wildcard changes its groups, not what
+// matches: "(.*)*", "(.*)+" and "(.*)?" all take any text, and with a prefix and suffix "P.*(SP.*)*S" is
+// "P.*S"; and a run of bare wildcards is one. The groups then differ, which only a backreference could see.
+std::optional<std::vector<Part>> test_parts(const std::vector<Part>& parts) {
+    const auto is_wildcard = [](const Part& part) { return part.type == PartType::full_wildcard; };
+    if (std::ranges::count_if(parts, is_wildcard) < 2 && std::ranges::none_of(parts, [&](const Part& part) {
+            return is_wildcard(part) && part.modifier != PartModifier::none;
+        })) {
+        return std::nullopt;
+    }
+    if (has_backreference(parts)) return std::nullopt;
+    std::vector<Part> plain;
+    for (Part part : parts) {
+        if (is_wildcard(part)) {
+            const bool affixed = !part.prefix.empty() || !part.suffix.empty();
+            const bool may_be_absent = part.modifier != PartModifier::none && part.modifier != PartModifier::one_or_more;
+            part.modifier = affixed && may_be_absent ? PartModifier::optional : PartModifier::none;
+            const bool bare = !affixed;
+            if (bare && !plain.empty() && is_wildcard(plain.back()) && plain.back().prefix.empty() &&
+                plain.back().suffix.empty() && plain.back().modifier == PartModifier::none) {
+                continue;
+            }
+        }
+        plain.push_back(std::move(part));
+    }
+    return plain;
+}
+
 // The generated expression of a part list with its regexp groups in PCRE2 syntax. Backreferences may name any
 // group of the whole expression, so the named groups of every regexp group are collected before any is
 // translated.
@@ -87,6 +127,7 @@ void Component::compile_shortcuts(Compiled& compiled, const std::vector<Part>& p
         compiled.literal = std::move(head);
         return;
     }
+    compile_wildcard_texts(compiled, parts);
     if (wildcard->type != PartType::full_wildcard || wildcard->modifier != PartModifier::none ||
         !std::all_of(wildcard + 1, parts.end(), plain_text)) {
         return;
@@ -96,6 +137,38 @@ void Component::compile_shortcuts(Compiled& compiled, const std::vector<Part>& p
     for (auto it = wildcard + 1; it != parts.end(); ++it) tail += it->value;
     compiled.matches_everything = head.empty() && tail.empty();
     compiled.around_wildcard.emplace(std::move(head), std::move(tail));
+}
+
+void Component::compile_wildcard_texts(Compiled& compiled, const std::vector<Part>& parts) {
+    std::vector<std::string> texts(1);
+    for (const Part& part : parts) {
+        if (part.modifier != PartModifier::none) return;
+        if (part.type == PartType::fixed_text) {
+            texts.back() += part.value;
+        } else if (part.type == PartType::full_wildcard) {
+            texts.back() += part.prefix;
+            texts.push_back(part.suffix);
+        } else {
+            return;
+        }
+    }
+    compiled.wildcard_texts = std::move(texts);
+}
+
+bool Component::matches_wildcard_texts(std::string_view value) const {
+    const std::vector<std::string>& texts = m_compiled->wildcard_texts;
+    const std::string& first = texts.front();
+    const std::string& last = texts.back();
+    if (value.size() < first.size() + last.size() || !value.starts_with(first) || !value.ends_with(last)) {
+        return false;
+    }
+    std::string_view middle = value.substr(first.size(), value.size() - first.size() - last.size());
+    for (std::size_t i = 1; i + 1 < texts.size(); ++i) {
+        const auto at = middle.find(texts[i]);
+        if (at == std::string_view::npos) return false;
+        middle.remove_prefix(at + texts[i].size());
+    }
+    return true;
 }
 
 Component Component::compile(std::string_view input, const EncodingCallback& encode, const Options& options) {
@@ -142,6 +215,9 @@ Component Component::compile(std::string_view input, const EncodingCallback& enc
     compile_shortcuts(*compiled, parts);
     if (!compiled->literal && !compiled->around_wildcard) {
         compiled->regexp.emplace(compile_regexp(parts, options, compiled->names.size(), input));
+        if (auto plain = test_parts(parts)) {
+            compiled->test_regexp.emplace(compile_regexp(*plain, options, compiled->names.size(), input));
+        }
     }
     component.m_compiled = std::move(compiled);
     return component;
@@ -155,7 +231,8 @@ bool Component::matches(std::string_view value) const {
         const auto& [head, tail] = *c.around_wildcard;
         return value.size() >= head.size() + tail.size() && value.starts_with(head) && value.ends_with(tail);
     }
-    return c.regexp->matches(value);
+    if (c.wildcard_texts.size() > 1) return matches_wildcard_texts(value);
+    return (c.test_regexp ? *c.test_regexp : *c.regexp).matches(value);
 }
 
 bool Component::exec(std::string_view value, std::vector<std::optional<std::string>>& groups) const {

@@ -40,9 +40,18 @@ private:
         // Fixed texts around one plain full wildcard ("*.example.com", "/*") accept exactly the values that
         // begin with the first text and end with the second, without overlap.
         std::optional<std::pair<std::string, std::string>> around_wildcard;
+        // Fixed texts with plain full wildcards between them ("/*/*/*x"): a value matches when it begins with the
+        // first text, ends with the last, and holds the others in order between them, each placed as early as
+        // it fits; one pass, where the expression's matcher would track every split. Tests only: the groups
+        // of a match are the expression's.
+        std::vector<std::string> wildcard_texts;
         std::optional<CompiledRegexp> regexp;
+        // The same language with fewer paths for the DFA matcher, where the expression's groups differ from it.
+        std::optional<CompiledRegexp> test_regexp;
     };
     static void compile_shortcuts(Compiled& compiled, const std::vector<Part>& parts);
+    static void compile_wildcard_texts(Compiled& compiled, const std::vector<Part>& parts);
+    bool matches_wildcard_texts(std::string_view value) const;
 
     std::shared_ptr<const Compiled> m_compiled;
 };

@@ -230,14 +230,16 @@ std::vector<Part> parse_pattern_string(std::string_view input, const Options& op
 
 namespace {
 
-// The PCRE2 spelling of the standard's segment and full wildcards: ECMAScript's "[^]" is any code point and its
-// "." any code point but the four line terminators.
+// The PCRE2 spelling of the standard's segment and full wildcards. ECMAScript's "[^]" is any code point and its
+// "." any code point but the four line terminators; the values matched are a URL record's serialized parts,
+// which never hold a line terminator (the parser drops CR and LF, and U+2028 and U+2029 are percent-encoded),
+// so on them "." means any code point as well, and PCRE2's any-code-point item reads values fastest.
 std::string engine_segment_wildcard(const Options& options) {
-    if (options.delimiter == 0) return "[\\x{0}-\\x{10ffff}]+?";
+    if (options.delimiter == 0) return "(?s:.)+?";
     return "[^" + escape_regexp_string(std::string(1, options.delimiter)) + "]+?";
 }
 
-constexpr std::string_view k_engine_full_wildcard = "[^\\x{a}\\x{d}\\x{2028}\\x{2029}]*";
+constexpr std::string_view k_engine_full_wildcard = "(?s:.)*";
 
 }  // namespace
 

@@ -224,7 +224,20 @@ INSTANTIATE_TEST_SUITE_P(
         PathCase{"/a*a", "/a", false, nullptr}, PathCase{"/a*a", "/aa", true, nullptr},
         PathCase{"/a*a", "/abca", true, nullptr}, PathCase{"/a*a", "/abc", false, nullptr},
         PathCase{"/x/*.tar.gz", "/x/.tar.gz", true, nullptr}, PathCase{"/x/*.tar.gz", "/x.tar.gz", false, nullptr},
-        PathCase{"/x/*.tar.gz", "/x/a/b.tar.gz", true, nullptr}));
+        PathCase{"/x/*.tar.gz", "/x/a/b.tar.gz", true, nullptr},
+        // Several wildcards between fixed texts: the texts in order, none overlapping another.
+        PathCase{"/a*b*a", "/aba", true, nullptr}, PathCase{"/a*b*a", "/aa", false, nullptr},
+        PathCase{"/a*b*a", "/aab", false, nullptr}, PathCase{"/a*bb*a", "/abba", true, nullptr},
+        PathCase{"/a*bb*a", "/abab", false, nullptr}, PathCase{"/*/*x", "/x", false, nullptr},
+        PathCase{"/*/*x", "//x", true, nullptr},
+        // Modifiers on wildcards: test reads a simpler expression of the same language than exec.
+        PathCase{"/x{/*}*", "/x", true, nullptr}, PathCase{"/x{/*}*", "/x/a/b", true, nullptr},
+        PathCase{"/x{/*}+", "/x", false, nullptr}, PathCase{"/x{/*}?y", "/xy", true, nullptr},
+        PathCase{"/x{/*}?y", "/x/y", true, nullptr}, PathCase{"/x{/*}?y", "/xay", false, nullptr}, PathCase{"/x{/*}?y", "/x/ay", true, nullptr},
+        PathCase{"/**(\\d+)", "/ab/12", true, nullptr}, PathCase{"/**(\\d+)", "/ab/", false, nullptr},
+        PathCase{"/:g(a)/**(\\1)", "/a/za", true, "a"}, PathCase{"/:g(a)/**(\\1)", "/a/zb", false, nullptr},
+        // A backreference to a group that took no part matches the empty text, as in ECMAScript.
+        PathCase{"/:g(a)**(\\1)", "/azb", true, "-"}));
 
 TEST(UrlPatternExec, HostileAddressesEndWithoutBlowingUp) {
     // Adjacent repeated groups can split a long segment in exponentially many ways before failing.
