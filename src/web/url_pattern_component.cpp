@@ -127,9 +127,9 @@ void Component::compile_shortcuts(Compiled& compiled, const std::vector<Part>& p
         compiled.literal = std::move(head);
         return;
     }
-    compile_wildcard_texts(compiled, parts);
     if (wildcard->type != PartType::full_wildcard || wildcard->modifier != PartModifier::none ||
         !std::all_of(wildcard + 1, parts.end(), plain_text)) {
+        compile_wildcard_texts(compiled, parts);
         return;
     }
     head += wildcard->prefix;
