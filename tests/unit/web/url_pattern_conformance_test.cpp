@@ -210,11 +210,6 @@ TEST_P(UrlPatternConformance, FollowsTheReferenceCase) {
         EXPECT_FALSE(pattern.has_value()) << text;
         return;
     }
-    // Host processing by IDNA2008 refuses the emoji host that UTS #46, the URL standard's, admits; the case runs
-    // as soon as the URL parser admits that host.
-    if (!pattern && text.find("\U0001F6B2") != std::string::npos && !Url::parse("http://\U0001F6B2.com/")) {
-        GTEST_SKIP() << "the URL parser refuses the host of " << text;
-    }
     ASSERT_TRUE(pattern.has_value()) << text << ": " << pattern.error();
     if (entry.contains("expected_obj")) {
         const auto parsed_base = Url::parse(base);
@@ -257,7 +252,7 @@ TEST_P(UrlPatternConformance, FollowsTheReferenceCase) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Wpt, UrlPatternConformance, ::testing::ValuesIn(load_cases()),
-                         [](const ::testing::TestParamInfo<ConformanceCase>& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<ConformanceCase>& test) { return test.param.name; });
 
 }  // namespace
 }  // namespace lanternwell::web
