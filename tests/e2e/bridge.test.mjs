@@ -97,8 +97,17 @@ const PAGES = {
       calls.push(core.invoke("plugin:app|name", {}));
       forge();
       const answers = await Promise.all(calls);
+      // Page code that runs while an answer is settled, through a "then" on every object, sees no event.
+      const during = [];
+      Object.defineProperty(Object.prototype, "then", { configurable: true, get() {
+        if (window.event) during.push(window.event.type + ":" + (window.event.target === window ? "window" : "other"));
+        return undefined;
+      } });
+      const size = await core.invoke("plugin:window|inner_size", {});
+      delete Object.prototype.then;
+      answers.push(typeof size.width);
       await new Promise((resolve) => setTimeout(resolve, 300));
-      ${report('{ label: "eavesdrop", answers, seen: seen.filter((s) => !s.includes("forged")), got }')}
+      ${report('{ label: "eavesdrop", answers, seen: seen.filter((s) => !s.includes("forged")), got, during }')}
     })();
   </script>`,
   // A course page that listens, leaves, and is brought back by a back navigation: once restored from the
@@ -205,7 +214,9 @@ test("call bodies nested too deeply are refused, and the shell goes on answering
 test("answers reach only the call that asked: a page's script sees none and cannot forge one", { skip: !HOST }, async () => {
   session.launch(HOST, ["https://lanternwell.example/eavesdrop"]);
   const report = await web.waitForReport((r) => r.label === "eavesdrop", { timeout: 30000 });
-  assert.deepEqual(report.answers, ["Lanternwell", "com.lanternwell.desktop", "Lanternwell Host", "Lanternwell"]);
+  assert.deepEqual(report.answers,
+    ["Lanternwell", "com.lanternwell.desktop", "Lanternwell Host", "Lanternwell", "number"]);
+  assert.deepEqual(report.during, []);
   // Only the page's own hello and offer, which nobody answers or takes.
   assert.deepEqual(report.seen, ["__lw_bridge_hello", "__lw_bridge_offer"]);
   assert.deepEqual(report.got, ["own"]);

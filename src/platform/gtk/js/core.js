@@ -24,6 +24,7 @@
   var detailOf = Object.getOwnPropertyDescriptor(CustomEvent.prototype, "detail").get;
   var relatedTargetOf = Object.getOwnPropertyDescriptor(MouseEvent.prototype, "relatedTarget").get;
   var apply = Reflect.apply;
+  var defer = queueMicrotask;
   // No prototype methods: a page that patches Map cannot reach the waiting calls.
   var pending = Object.create(null);
   var queued = [];
@@ -46,8 +47,14 @@
       waiting.reject("invalid answer from the host");
       return;
     }
-    if (answer && answer.ok === true) waiting.resolve(answer.value);
-    else waiting.reject(answer ? answer.value : "invalid answer from the host");
+    var ok = !!answer && answer.ok === true;
+    var value = answer ? answer.value : "invalid answer from the host";
+    // Settled once this event is over: resolving looks up a "then" of the value, which a page may have put on
+    // Object.prototype, and page code must not run while window.event still names the channel.
+    defer(function () {
+      if (ok) waiting.resolve(value);
+      else waiting.reject(value);
+    });
   }
 
   function send(request) {
