@@ -87,7 +87,12 @@ for _ in $(seq 600); do
   sleep 0.1
 done
 grep -q "GET /loaded.txt" "$work/server.log" || { echo "the page did not load within a minute" >&2; exit 1; }
-# The desktop script runs right after the load has finished; give it and the first paint a moment.
+# The desktop script runs right after the load has finished, and on a busy machine the first paint comes
+# seconds later: until then the window shows only its background colour. Take the picture once the page shows.
 sleep 1
-import -display "$DISPLAY" -window root "$build/screenshot.png"
+for _ in $(seq 40); do
+  import -display "$DISPLAY" -window root "$build/screenshot.png"
+  [ "$(identify -format %k "$build/screenshot.png")" -gt 16 ] && break
+  sleep 0.5
+done
 echo "The shell showed the demo course page; screenshot: $PWD/$build/screenshot.png"
