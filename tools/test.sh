@@ -8,6 +8,10 @@ preset=default
 [ "${1:-}" = "--asan" ] && preset=asan
 cmake --preset "$preset" >/dev/null
 cmake --build --preset "$preset"
+# Style and static checks of the change (see tools/lint.sh), against the build just configured.
+build_dir=build
+[ "$preset" = asan ] && build_dir=build-asan
+LW_LINT_BUILD=$build_dir tools/lint.sh
 ctest --preset "$preset" -j "$(nproc)" -L "unit|page"
 # Each end-to-end test runs a whole desktop session (Xvfb, window manager, bus, web view processes); fewer at
 # once keeps them from starving each other on a small machine, and one that still fails is run once more
