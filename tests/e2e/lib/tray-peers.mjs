@@ -3,12 +3,11 @@
 // StatusNotifierWatcher and tray host, the recording notification server, and an ALSA configuration whose
 // default device writes every sample into a file.
 import { spawn, execFile } from "node:child_process";
-import { once } from "node:events";
 import { readdir, stat, writeFile } from "node:fs/promises";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 import { promisify } from "node:util";
-import { waitFor } from "./session.mjs";
+import { startDesktopSession, stopDesktopSession, waitFor } from "./session.mjs";
 
 const run = promisify(execFile);
 // Debian's own interpreter, which has the GObject bindings; another python3 may come first on PATH.
@@ -46,29 +45,10 @@ export class TrayBus {
   static async start(session) {
     const bus = new TrayBus();
     bus.session = session;
-    const config = path.join(session.root, "tray-bus.conf");
-    await writeFile(
-      config,
-      `<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <listen>unix:dir=${session.env.XDG_RUNTIME_DIR}</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-`,
-    );
-    bus.daemon = spawn("dbus-daemon", [`--config-file=${config}`, "--nofork", "--print-address=1"], {
-      env: session.env,
-      stdio: ["ignore", "pipe", "ignore"],
-    });
-    const [address] = await once(bus.daemon.stdout, "data");
-    bus.address = address.toString().trim().split("\n")[0];
+    // The private bus of the shared desktop-session script listens in the session's runtime folder.
+    const { child, values } = await startDesktopSession(["--bus", "private"], session.env);
+    bus.daemon = child;
+    bus.address = values.DBUS_SESSION_BUS_ADDRESS;
     bus.env = { DBUS_SESSION_BUS_ADDRESS: bus.address };
     bus.peers = [];
     return bus;
@@ -109,7 +89,7 @@ export class TrayBus {
 
   stop() {
     for (const peer of this.peers) peer.stop();
-    this.daemon.kill("SIGTERM");
+    return stopDesktopSession(this.daemon);
   }
 }
 
