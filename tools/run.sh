@@ -30,11 +30,10 @@ cmake --build "$build" --target lanternwell
 
 work=$(mktemp -d)
 server_pid=""
-xvfb_pid=""
-bus_pid=""
+session_pid=""
 shell_pid=""
 cleanup() {
-  stop_processes "$shell_pid" "$bus_pid" "$server_pid" "$xvfb_pid"
+  stop_processes "$shell_pid" "$server_pid" "$session_pid"
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -55,17 +54,14 @@ grep -q "Serving HTTP" "$work/server.out" || {
 }
 
 # The shell's tray icon needs a session bus; a machine without one (a server, a container) gets a private bus
-# for as long as the shell runs.
+# for as long as the shell runs, and the run without a display gets Xvfb, from the shared session script.
+session_args=()
 if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ] && [ ! -S "${XDG_RUNTIME_DIR:-/nonexistent}/bus" ]; then
-  dbus-daemon --session --nofork --nopidfile --print-address=3 3>"$work/bus" 2>"$work/bus.log" &
-  bus_pid=$!
-  for _ in $(seq 50); do
-    [ -s "$work/bus" ] && break
-    sleep 0.1
-  done
-  [ -s "$work/bus" ] || { cat "$work/bus.log" >&2; echo "cannot start a session bus" >&2; exit 1; }
-  DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$work/bus")
-  export DBUS_SESSION_BUS_ADDRESS
+  session_args+=(--bus session)
+fi
+[ "$use_xvfb" = 1 ] && session_args+=(--xvfb)
+if [ ${#session_args[@]} -gt 0 ]; then
+  start_desktop_session "$work" "${session_args[@]}"
 fi
 
 if [ "$use_xvfb" = 0 ]; then
@@ -76,8 +72,6 @@ if [ "$use_xvfb" = 0 ]; then
   shell_pid=""
   exit 0
 fi
-
-start_xvfb "$work"
 
 "$build/lanternwell" &
 shell_pid=$!
