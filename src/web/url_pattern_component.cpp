@@ -192,7 +192,7 @@ Component Component::compile(std::string_view input, const EncodingCallback& enc
         // Most components of a pattern are a lone wildcard; all of them share one compiled form.
         static const std::shared_ptr<const Compiled> k_wildcard = [] {
             auto compiled = std::make_shared<Compiled>();
-            compiled->pattern_string = "*";
+            compiled->pattern_string.push_back('*');
             compiled->names = {"0"};
             compiled->matches_everything = true;
             compiled->around_wildcard.emplace();
