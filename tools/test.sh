@@ -14,6 +14,5 @@ build_dir=build
 LW_LINT_BUILD=$build_dir tools/lint.sh
 ctest --preset "$preset" -j "$(nproc)" -L "unit|page"
 # Each end-to-end test runs a whole desktop session (Xvfb, window manager, bus, web view processes); fewer at
-# once keeps them from starving each other on a small machine, and one that still fails is run once more
-# before it counts as failed.
-ctest --preset "$preset" -j 4 -L e2e --repeat until-pass:2
+# once keeps them from starving each other on a small machine.
+ctest --preset "$preset" -j 4 -L e2e
