@@ -7,11 +7,7 @@ import { readdir, stat, writeFile } from "node:fs/promises";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 import { promisify } from "node:util";
-<<<<<<< HEAD
-import { Session, PROGRAM, waitFor } from "./session.mjs";
-=======
-import { startDesktopSession, stopDesktopSession, waitFor } from "./session.mjs";
->>>>>>> speed
+import { Session, PROGRAM, startDesktopSession, stopDesktopSession, waitFor } from "./session.mjs";
 
 const run = promisify(execFile);
 // Debian's own interpreter, which has the GObject bindings; another python3 may come first on PATH.
@@ -49,41 +45,10 @@ export class TrayBus {
   static async start(session) {
     const bus = new TrayBus();
     bus.session = session;
-<<<<<<< HEAD
-    const config = path.join(session.root, "tray-bus.conf");
-    await writeFile(
-      config,
-      `<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <listen>unix:dir=${session.env.XDG_RUNTIME_DIR}</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-  <!-- A desktop's session bus (Debian's session.conf): a burst of calls is not cut short by the small defaults. -->
-  <limit name="max_incoming_bytes">1000000000</limit>
-  <limit name="max_outgoing_bytes">1000000000</limit>
-  <limit name="max_message_size">1000000000</limit>
-  <limit name="max_replies_per_connection">50000</limit>
-</busconfig>
-`,
-    );
-    bus.daemon = spawn("dbus-daemon", [`--config-file=${config}`, "--nofork", "--print-address=1"], {
-      env: session.env,
-      stdio: ["ignore", "pipe", "ignore"],
-    });
-    const [address] = await once(bus.daemon.stdout, "data");
-    bus.address = address.toString().trim().split("\n")[0];
-=======
     // The private bus of the shared desktop-session script listens in the session's runtime folder.
     const { child, values } = await startDesktopSession(["--bus", "private"], session.env);
     bus.daemon = child;
     bus.address = values.DBUS_SESSION_BUS_ADDRESS;
->>>>>>> speed
     bus.env = { DBUS_SESSION_BUS_ADDRESS: bus.address };
     bus.peers = [];
     return bus;
