@@ -5,10 +5,13 @@
 #include <cstdlib>
 #include <system_error>
 
+#include <webkit2/webkit2.h>
+
 #include "platform/gtk/audio_backend.hpp"
-#include "platform/gtk/core_commands.hpp"
-#include "platform/gtk/event_bus.hpp"
+#include "host/core_commands.hpp"
+#include "host/event_bus.hpp"
 #include "platform/gtk/main_loop.hpp"
+#include "host/tray_menu.hpp"
 #include "platform/gtk/tray.hpp"
 #include "platform/gtk/web_host.hpp"
 #include "platform/gtk/web_window.hpp"
@@ -26,8 +29,10 @@ GtkApp::GtkApp(config::BuiltInContext context, std::vector<std::unique_ptr<Plugi
         if (auto window = find_window(label)) (void)window->eval(std::move(script));
     });
     m_events = events.get();
-    m_host_handlers.push_back(make_window_commands(*this));
-    m_host_handlers.push_back(make_app_commands());
+    m_host_handlers.push_back(host::make_window_commands());
+    m_host_handlers.push_back(host::make_app_commands(std::to_string(webkit_get_major_version()) + "." +
+                                                      std::to_string(webkit_get_minor_version()) + "." +
+                                                      std::to_string(webkit_get_micro_version())));
     m_host_handlers.push_back(std::move(events));
     for (auto& handler : m_host_handlers) m_router.add_handler(handler.get());
     for (auto& plugin : m_plugins) m_router.add_handler(plugin.get());
@@ -96,11 +101,11 @@ Result<std::shared_ptr<Window>> GtkApp::create_window(WindowConfig config) {
 }
 
 Result<std::shared_ptr<MenuItem>> GtkApp::create_menu_item(MenuItemConfig config) {
-    return make_menu_item(std::move(config));
+    return host::make_menu_item(std::move(config));
 }
 
 Result<std::shared_ptr<Menu>> GtkApp::create_menu(std::vector<std::shared_ptr<MenuItem>> items) {
-    return make_menu(std::move(items));
+    return host::make_menu(std::move(items));
 }
 
 Result<std::shared_ptr<TrayIcon>> GtkApp::create_tray_icon(TrayIconConfig config) {

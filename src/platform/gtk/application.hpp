@@ -8,11 +8,16 @@
 
 #include "config/built_in_context.hpp"
 #include "platform/app.hpp"
-#include "platform/gtk/call_router.hpp"
+#include "host/call_router.hpp"
+
+namespace lanternwell::host {
+class EventBus;
+}
 
 namespace lanternwell::platform::gtk {
 
-class EventBus;
+using host::CallRouter;
+using host::EventBus;
 class WebHost;
 class WebWindow;
 

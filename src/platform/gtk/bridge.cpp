@@ -11,12 +11,14 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/gtk/application.hpp"
-#include "platform/gtk/bridge_request.hpp"
+#include "host/bridge_request.hpp"
 #include "platform/gtk/dispatch.hpp"
 #include "platform/gtk/glib_ptr.hpp"
 
 namespace lanternwell::platform::gtk {
 namespace {
+
+using host::MAX_CALL_BYTES;
 
 struct BridgeTarget {
     GtkApp* app;

@@ -9,9 +9,12 @@
 
 #include <glib.h>
 
-#include "platform/gtk/tray_menu.hpp"
+#include "host/tray_menu.hpp"
 
 namespace lanternwell::platform::gtk {
+
+using host::TrayMenu;
+using host::TrayMenuItem;
 
 // The com.canonical.dbusmenu view of a tray menu: the root is item 0 and the menu's items, in order, are
 // items 1, 2, ... with no submenus.

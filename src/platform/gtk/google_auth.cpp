@@ -6,11 +6,11 @@
 #include <libsoup/soup.h>
 
 #include "lanternwell/build_settings.hpp"
-#include "platform/gtk/google_auth_payload.hpp"
+#include "host/signin/google_auth_payload.hpp"
 #include "platform/gtk/oauth_flow.hpp"
 #include "platform/gtk/oauth_glib.hpp"
 #include "platform/gtk/oauth_http.hpp"
-#include "platform/gtk/oauth_record.hpp"
+#include "host/signin/oauth_record.hpp"
 #include "platform/plugins.hpp"
 
 namespace lanternwell::platform {
@@ -37,7 +37,7 @@ void post_on_worker(std::string url, oauth::FormFields fields, Responder respond
     if (!started) respond.reject(started.error().message);
 }
 
-void refresh(const google_auth::RefreshRequest& request, Responder respond) {
+void refresh(const host::google_auth::RefreshRequest& request, Responder respond) {
     oauth::FormFields fields{{"grant_type", "refresh_token"},
                              {"refresh_token", request.refresh_token},
                              {"client_id", request.client_id},
@@ -48,7 +48,7 @@ void refresh(const google_auth::RefreshRequest& request, Responder respond) {
                            responder.reject("Token refresh failed at the provider: " + reply.error().message);
                            return;
                        }
-                       auto record = oauth::token_record(*reply, request.scopes, request.refresh_token);
+                       auto record = host::oauth::token_record(*reply, request.scopes, request.refresh_token);
                        if (!record) {
                            responder.reject("Token refresh failed: " + record.error().message);
                            return;
@@ -75,7 +75,7 @@ public:
     bool invoke(App& app, Invocation& call) override {
         (void)app;
         if (call.command == "sign_in") {
-            auto request = google_auth::parse_sign_in(call.args);
+            auto request = host::google_auth::parse_sign_in(call.args);
             if (!request) {
                 call.respond.reject(request.error().message);
             } else {
@@ -87,7 +87,7 @@ public:
             return true;
         }
         if (call.command == "refresh_token") {
-            auto request = google_auth::parse_refresh(call.args);
+            auto request = host::google_auth::parse_refresh(call.args);
             if (!request) {
                 call.respond.reject(request.error().message);
             } else {
@@ -96,7 +96,7 @@ public:
             return true;
         }
         if (call.command == "sign_out") {
-            auto token = google_auth::parse_sign_out(call.args);
+            auto token = host::google_auth::parse_sign_out(call.args);
             if (!token) {
                 call.respond.reject(token.error().message);
             } else {

@@ -5,10 +5,14 @@
 #include <string>
 #include <string_view>
 
-#include "platform/gtk/bridge_request.hpp"
+#include "host/bridge_request.hpp"
 #include "platform/gtk/glib_ptr.hpp"
 
 namespace lanternwell::platform::gtk {
+
+using host::is_local_address;
+using host::LOCAL_SCHEME;
+
 namespace {
 
 std::string_view content_type_for(std::string_view path) {

@@ -9,11 +9,15 @@
 
 #include "platform/gtk/oauth_glib.hpp"
 #include "platform/gtk/oauth_http.hpp"
-#include "platform/gtk/oauth_id_token.hpp"
-#include "platform/gtk/oauth_pkce.hpp"
-#include "platform/gtk/oauth_record.hpp"
+#include "host/signin/oauth_id_token.hpp"
+#include "host/signin/oauth_pkce.hpp"
+#include "host/signin/oauth_record.hpp"
 
 namespace lanternwell::platform::oauth {
+
+// The portable pieces of the sign-in: PKCE, the identity-token checks, the result record.
+using namespace host::oauth;
+
 namespace {
 
 // After the flow has ended, the browser's held request gets this long to receive its page.

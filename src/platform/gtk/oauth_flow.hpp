@@ -1,37 +1,13 @@
 #pragma once
 
-#include <chrono>
-#include <optional>
-#include <string>
-#include <vector>
-
-#include "platform/error.hpp"
+#include "host/signin/sign_in_request.hpp"
 #include "platform/invoke.hpp"
 
 namespace lanternwell::platform::oauth {
 
-// How long a sign-in waits for the browser to come back before it gives up.
-inline constexpr std::chrono::seconds SIGN_IN_TIMEOUT{5 * 60};
-
-// The provider's addresses, fixed by the build.
-struct ProviderEndpoints {
-    std::string authorization;
-    std::string token;
-    std::string issuer;
-};
-
-// One sign-in as the page asked for it.
-struct SignInRequest {
-    std::string client_id;
-    std::string client_secret;
-    std::vector<std::string> scopes;
-    std::string success_html;
-    std::optional<std::string> hosted_domain;
-    std::optional<std::string> login_hint;
-    // Where the loopback listener takes the browser's redirect: its path, and a port (0: any free one).
-    std::string redirect_path = "/";
-    unsigned port = 0;
-};
+using host::oauth::ProviderEndpoints;
+using host::oauth::SIGN_IN_TIMEOUT;
+using host::oauth::SignInRequest;
 
 // Starts an authorization-code sign-in with PKCE on a worker thread of its own: a loopback listener, the system
 // browser on the provider's authorization page, the code exchange, and `respond` answered with the result record

@@ -8,7 +8,7 @@
 #include "platform/gtk/glib_ptr.hpp"
 #include "platform/gtk/sni_icon.hpp"
 #include "platform/gtk/sni_item.hpp"
-#include "platform/gtk/tray_menu.hpp"
+#include "host/tray_menu.hpp"
 
 namespace lanternwell::platform::gtk {
 

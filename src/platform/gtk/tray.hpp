@@ -8,9 +8,8 @@
 
 namespace lanternwell::platform::gtk {
 
-// The tray service: a StatusNotifierItem with its com.canonical.dbusmenu menu, exported on the session bus.
-Result<std::shared_ptr<MenuItem>> make_menu_item(MenuItemConfig config);
-Result<std::shared_ptr<Menu>> make_menu(std::vector<std::shared_ptr<MenuItem>> items);
+// The tray service: a StatusNotifierItem with its com.canonical.dbusmenu menu (host/tray_menu.hpp), exported on
+// the session bus.
 // Handlers in the config are called on the main thread through run_guarded().
 Result<std::shared_ptr<TrayIcon>> make_tray_icon(App& app, TrayIconConfig config);
 

@@ -2,13 +2,14 @@
 
 #include <string>
 
+#include "host/page_scripts.hpp"
 #include "platform/gtk/application.hpp"
 #include "platform/gtk/bridge.hpp"
 #include "platform/gtk/local_scheme.hpp"
 
 namespace lanternwell::platform::gtk {
 
-extern const std::string_view RELAY_SCRIPT;
+using host::RELAY_SCRIPT;
 
 namespace {
 

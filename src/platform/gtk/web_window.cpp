@@ -4,7 +4,7 @@
 
 #include "platform/gtk/application.hpp"
 #include "platform/gtk/dispatch.hpp"
-#include "platform/gtk/event_bus.hpp"
+#include "host/event_bus.hpp"
 #include "platform/gtk/resize_borders.hpp"
 #include "platform/gtk/web_host.hpp"
 

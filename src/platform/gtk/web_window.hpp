@@ -15,15 +15,6 @@ namespace lanternwell::platform::gtk {
 
 class GtkApp;
 
-struct PhysicalSize {
-    int width = 0;
-    int height = 0;
-};
-struct PhysicalPosition {
-    int x = 0;
-    int y = 0;
-};
-
 // A GtkWindow holding one WebKitWebView; the window and its web view share one label.
 class WebWindow final : public Window, public std::enable_shared_from_this<WebWindow> {
 public:
@@ -44,19 +35,18 @@ public:
     Result<void> eval(std::string script) override;
     std::uint32_t on_window_event(WindowEventHandler handler) override;
 
-    // Moves the window with the pointer, from the web view's last button press.
-    Result<void> start_dragging();
+    Result<void> start_dragging() override;
 
-    std::string title() const;
-    bool is_visible() const;
-    bool is_minimized() const;
-    bool is_maximized() const;
-    bool is_focused() const;
-    int scale_factor() const;
-    PhysicalSize inner_size() const;
-    PhysicalSize outer_size() const;
-    PhysicalPosition inner_position() const;
-    PhysicalPosition outer_position() const;
+    std::string title() const override;
+    bool is_visible() const override;
+    bool is_minimized() const override;
+    bool is_maximized() const override;
+    bool is_focused() const override;
+    int scale_factor() const override;
+    PhysicalSize inner_size() const override;
+    PhysicalSize outer_size() const override;
+    PhysicalPosition inner_position() const override;
+    PhysicalPosition outer_position() const override;
 
     // Ends the window without a close request.
     void destroy();

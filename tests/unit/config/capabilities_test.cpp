@@ -9,7 +9,7 @@ namespace lanternwell::config {
 namespace {
 
 const BuiltInContext& record() {
-    static const BuiltInContext context = build_app_context(EmbeddedPageAssets({}, {}, {}));
+    static const BuiltInContext context = build_app_context(EmbeddedPageAssets({}, {}, {}), {});
     return context;
 }
 

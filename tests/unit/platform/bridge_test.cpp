@@ -6,12 +6,15 @@
 #include <string>
 
 #include "config/built_in_context.hpp"
-#include "platform/gtk/bridge_request.hpp"
-#include "platform/gtk/call_router.hpp"
+#include "host/bridge_request.hpp"
+#include "host/call_router.hpp"
+#include "host/page_scripts.hpp"
 #include "stub_app.hpp"
 
-namespace lanternwell::platform::gtk {
+namespace lanternwell::host {
 namespace {
+
+using namespace platform;
 
 TEST(DecodeBridgeCall, RejectsEveryMalformedBodyWithAReason) {
     const struct {
@@ -87,7 +90,7 @@ struct Answer {
 class RouterTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        record = new config::BuiltInContext(config::build_app_context(config::EmbeddedPageAssets::built_in()));
+        record = new config::BuiltInContext(config::build_app_context(config::EmbeddedPageAssets::built_in(), host::page_api_scripts()));
     }
     static void TearDownTestSuite() {
         delete record;
@@ -175,4 +178,4 @@ TEST_F(RouterTest, EveryOtherOutcomeRejectsOnceWithTheConfiguredText) {
 }
 
 }  // namespace
-}  // namespace lanternwell::platform::gtk
+}  // namespace lanternwell::host

@@ -5,11 +5,13 @@
 #include <utility>
 #include <vector>
 
-#include "platform/gtk/event_bus.hpp"
+#include "host/event_bus.hpp"
 #include "stub_app.hpp"
 
-namespace lanternwell::platform::gtk {
+namespace lanternwell::host {
 namespace {
+
+using namespace platform;
 
 struct Bus {
     StubApp app;
@@ -69,4 +71,4 @@ TEST(EventBus, RefusesBadNamesAndKeepsPayloadsInsideTheScriptLiteral) {
 }
 
 }  // namespace
-}  // namespace lanternwell::platform::gtk
+}  // namespace lanternwell::host

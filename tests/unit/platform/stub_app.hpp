@@ -4,7 +4,9 @@
 
 #include "platform/app.hpp"
 
-namespace lanternwell::platform::gtk {
+namespace lanternwell::host {
+
+using namespace platform;
 
 // An application for code that only hands it on: every factory fails, and nothing may ask for its record.
 class StubApp final : public App {
@@ -20,4 +22,4 @@ public:
     Result<std::shared_ptr<TrayIcon>> create_tray_icon(TrayIconConfig) override { return fail("none"); }
 };
 
-}  // namespace lanternwell::platform::gtk
+}  // namespace lanternwell::host

@@ -1,8 +1,8 @@
-#include "platform/gtk/google_auth_payload.hpp"
+#include "host/signin/google_auth_payload.hpp"
 
 #include <gtest/gtest.h>
 
-namespace lanternwell::platform::google_auth {
+namespace lanternwell::host::google_auth {
 namespace {
 
 nlohmann::json sign_in_args(nlohmann::json changes) {
@@ -48,6 +48,15 @@ TEST(SignInPayload, RefusesWithAClearText) {
          "The sign-in payload's redirectUri must be a plain http address on 127.0.0.1"},
         {sign_in_args({{"redirectUri", "http://127.0.0.1:5/cb?x=1"}}),
          "The sign-in payload's redirectUri must be a plain http address on 127.0.0.1"},
+        {sign_in_args({{"redirectUri", "http://127.0.0.1:5/cb#top"}}),
+         "The sign-in payload's redirectUri must be a plain http address on 127.0.0.1"},
+        {sign_in_args({{"redirectUri", "http://user@127.0.0.1:5/cb"}}),
+         "The sign-in payload's redirectUri must be a plain http address on 127.0.0.1"},
+        {sign_in_args({{"redirectUri", "http://127.0.0.1.evil.example/cb"}}),
+         "The sign-in payload's redirectUri must be a plain http address on 127.0.0.1"},
+        {sign_in_args({{"redirectUri", "/cb"}}), "The sign-in payload's redirectUri is not a valid address"},
+        {sign_in_args({{"redirectUri", "http://127.0.0.1:99999/cb"}}),
+         "The sign-in payload's redirectUri is not a valid address"},
     };
     for (const auto& c : cases) {
         const auto request = parse_sign_in(c.args);
@@ -61,6 +70,12 @@ TEST(SignInPayload, TakesALoopbackRedirectAddress) {
     ASSERT_TRUE(request) << request.error().message;
     EXPECT_EQ(request->redirect_path, "/callback");
     EXPECT_EQ(request->port, 8765u);
+
+    // Without a port or path the listener takes any free port and the root path.
+    const auto bare = parse_sign_in(sign_in_args({{"redirectUri", "http://127.0.0.1"}}));
+    ASSERT_TRUE(bare) << bare.error().message;
+    EXPECT_EQ(bare->redirect_path, "/");
+    EXPECT_EQ(bare->port, 0u);
 }
 
 TEST(RefreshAndSignOutPayloads, NeedTheirTokens) {
@@ -76,4 +91,4 @@ TEST(RefreshAndSignOutPayloads, NeedTheirTokens) {
 }
 
 }  // namespace
-}  // namespace lanternwell::platform::google_auth
+}  // namespace lanternwell::host::google_auth

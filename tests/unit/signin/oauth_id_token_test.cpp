@@ -1,11 +1,11 @@
-#include "platform/gtk/oauth_id_token.hpp"
+#include "host/signin/oauth_id_token.hpp"
 
 #include <gtest/gtest.h>
 
-#include "platform/gtk/oauth_pkce.hpp"
-#include "platform/gtk/oauth_record.hpp"
+#include "host/signin/oauth_pkce.hpp"
+#include "host/signin/oauth_record.hpp"
 
-namespace lanternwell::platform::oauth {
+namespace lanternwell::host::oauth {
 namespace {
 
 std::string token_with(const nlohmann::json& claims) {
@@ -84,4 +84,4 @@ TEST(TokenRecord, FallsBackWhereTheAnswerIsSilentAndNeedsAnAccessToken) {
 }
 
 }  // namespace
-}  // namespace lanternwell::platform::oauth
+}  // namespace lanternwell::host::oauth

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "host/tray_menu.hpp"
 #include "platform/gtk/dbusmenu_layout.hpp"
 #include "platform/gtk/notification_service.hpp"
 #include "platform/gtk/sni_icon.hpp"
@@ -13,6 +14,9 @@
 
 namespace lanternwell::platform::gtk {
 namespace {
+
+using host::make_menu;
+using host::make_menu_item;
 
 TEST(TrayIconPixmap, IsArgbInNetworkByteOrder) {
     // Two pixels: opaque pure red, and a half-transparent mix whose every channel differs.

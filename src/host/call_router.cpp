@@ -1,8 +1,8 @@
-#include "platform/gtk/call_router.hpp"
+#include "host/call_router.hpp"
 
-#include "platform/gtk/bridge_request.hpp"
+#include "host/bridge_request.hpp"
 
-namespace lanternwell::platform::gtk {
+namespace lanternwell::host {
 
 namespace {
 constexpr std::string_view PLUGIN_PREFIX = "plugin:";
@@ -69,4 +69,4 @@ void CallRouter::route(App& app, std::string_view window_label, std::string_view
     if (!taken) respond.reject(config::not_found_message(cmd));
 }
 
-}  // namespace lanternwell::platform::gtk
+}  // namespace lanternwell::host

@@ -1,10 +1,10 @@
-#include "platform/gtk/oauth_id_token.hpp"
+#include "host/signin/oauth_id_token.hpp"
 
 #include <algorithm>
 
-#include "platform/gtk/oauth_pkce.hpp"
+#include "host/signin/oauth_pkce.hpp"
 
-namespace lanternwell::platform::oauth {
+namespace lanternwell::host::oauth {
 namespace {
 
 bool audience_contains(const nlohmann::json& aud, std::string_view client_id) {
@@ -55,4 +55,4 @@ Result<void> check_id_token(std::string_view token, const IdTokenExpectations& e
     return {};
 }
 
-}  // namespace lanternwell::platform::oauth
+}  // namespace lanternwell::host::oauth

@@ -1,10 +1,8 @@
-#include "platform/gtk/tray_menu.hpp"
+#include "host/tray_menu.hpp"
 
 #include <set>
 
-#include "platform/gtk/tray.hpp"
-
-namespace lanternwell::platform::gtk {
+namespace lanternwell::host {
 
 Result<std::shared_ptr<MenuItem>> make_menu_item(MenuItemConfig config) {
     if (config.id.empty()) return fail("a menu item needs an identifier");
@@ -27,4 +25,4 @@ Result<std::shared_ptr<Menu>> make_menu(std::vector<std::shared_ptr<MenuItem>> i
     return std::make_shared<TrayMenu>(std::move(own));
 }
 
-}  // namespace lanternwell::platform::gtk
+}  // namespace lanternwell::host

@@ -6,7 +6,11 @@
 
 #include "platform/error.hpp"
 
-namespace lanternwell::platform::oauth {
+namespace lanternwell::host::oauth {
+
+using platform::Result;
+using platform::fail;
+
 
 // Base64url without padding (RFC 4648 section 5), the form PKCE and JSON Web Tokens use.
 std::string base64url_encode(std::string_view bytes);
@@ -20,4 +24,4 @@ Result<std::string> random_token(std::size_t bytes = 32);
 // The S256 code challenge of a PKCE verifier: base64url(SHA-256(verifier)).
 std::string s256_challenge(std::string_view verifier);
 
-}  // namespace lanternwell::platform::oauth
+}  // namespace lanternwell::host::oauth

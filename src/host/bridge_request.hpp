@@ -9,7 +9,11 @@
 #include "config/access_authority.hpp"
 #include "platform/error.hpp"
 
-namespace lanternwell::platform::gtk {
+namespace lanternwell::host {
+
+using platform::Result;
+using platform::fail;
+
 
 // The scheme and host under which the web-view host serves the program's embedded pages.
 inline constexpr std::string_view LOCAL_SCHEME = "lwapp";
@@ -35,4 +39,4 @@ bool is_local_address(std::string_view url);
 // local origin, or any other page with its full address.
 config::PageOrigin classify_origin(std::string_view page_url);
 
-}  // namespace lanternwell::platform::gtk
+}  // namespace lanternwell::host

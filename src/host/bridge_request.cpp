@@ -1,8 +1,8 @@
 // Decoding of page calls and classification of their origin. Nothing here trusts the page: the body is the
 // page's own text, the address comes from the relay in the isolated script world.
-#include "platform/gtk/bridge_request.hpp"
+#include "host/bridge_request.hpp"
 
-namespace lanternwell::platform::gtk {
+namespace lanternwell::host {
 
 Result<BridgeCall> decode_bridge_call(std::string_view body) {
     if (body.size() > MAX_CALL_BYTES) return fail("invalid call: larger than 1 MiB");
@@ -35,4 +35,4 @@ config::PageOrigin classify_origin(std::string_view page_url) {
     return config::PageOrigin::remote(std::string(page_url));
 }
 
-}  // namespace lanternwell::platform::gtk
+}  // namespace lanternwell::host

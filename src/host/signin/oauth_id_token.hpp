@@ -7,7 +7,11 @@
 
 #include "platform/error.hpp"
 
-namespace lanternwell::platform::oauth {
+namespace lanternwell::host::oauth {
+
+using platform::Result;
+using platform::fail;
+
 
 // What an identity token must say to belong to this sign-in.
 struct IdTokenExpectations {
@@ -24,4 +28,4 @@ Result<nlohmann::json> decode_id_token_claims(std::string_view token);
 // altered on the way, and the nonce ties it to this very sign-in.
 Result<void> check_id_token(std::string_view token, const IdTokenExpectations& expected);
 
-}  // namespace lanternwell::platform::oauth
+}  // namespace lanternwell::host::oauth

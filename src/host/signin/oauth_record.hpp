@@ -8,7 +8,11 @@
 
 #include "platform/error.hpp"
 
-namespace lanternwell::platform::oauth {
+namespace lanternwell::host::oauth {
+
+using platform::Result;
+using platform::fail;
+
 
 // The result record the page receives, from a token endpoint's answer: {idToken, accessToken, scopes,
 // refreshToken, expiresAt}, with `expiresAt` in whole seconds since the Unix epoch. `requested_scopes` stand in
@@ -17,4 +21,4 @@ namespace lanternwell::platform::oauth {
 Result<nlohmann::json> token_record(const nlohmann::json& answer, const std::vector<std::string>& requested_scopes,
                                     const std::optional<std::string>& previous_refresh);
 
-}  // namespace lanternwell::platform::oauth
+}  // namespace lanternwell::host::oauth

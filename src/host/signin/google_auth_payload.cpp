@@ -1,8 +1,8 @@
-#include "platform/gtk/google_auth_payload.hpp"
+#include "host/signin/google_auth_payload.hpp"
 
-#include <glib.h>
+#include "web/url.hpp"
 
-namespace lanternwell::platform::google_auth {
+namespace lanternwell::host::google_auth {
 namespace {
 
 // The page the browser shows when the page asked for none of its own.
@@ -51,19 +51,14 @@ Result<std::vector<std::string>> scope_list(const nlohmann::json& payload, bool 
 // Only a loopback address of our own may take the browser's redirect: anything else would send the
 // authorization code away from this machine.
 Result<void> apply_redirect_uri(const std::string& text, oauth::SignInRequest& request) {
-    GUri* uri = g_uri_parse(text.c_str(), G_URI_FLAGS_NONE, nullptr);
+    const auto uri = web::Url::parse(text);
     if (!uri) return fail("The sign-in payload's redirectUri is not a valid address");
-    const std::string scheme = g_uri_get_scheme(uri) ? g_uri_get_scheme(uri) : "";
-    const std::string host = g_uri_get_host(uri) ? g_uri_get_host(uri) : "";
-    const int port = g_uri_get_port(uri);
-    const std::string path = g_uri_get_path(uri) ? g_uri_get_path(uri) : "";
-    const bool plain = !g_uri_get_query(uri) && !g_uri_get_fragment(uri) && !g_uri_get_userinfo(uri);
-    g_uri_unref(uri);
-    if (scheme != "http" || host != "127.0.0.1" || !plain) {
+    const bool plain = !uri->query() && !uri->fragment() && uri->username().empty() && uri->password().empty();
+    if (uri->scheme() != "http" || uri->hostname() != "127.0.0.1" || !plain) {
         return fail("The sign-in payload's redirectUri must be a plain http address on 127.0.0.1");
     }
-    request.port = port > 0 ? static_cast<unsigned>(port) : 0;
-    request.redirect_path = path.empty() ? "/" : path;
+    request.port = uri->port_number().value_or(0);
+    request.redirect_path = uri->pathname().empty() ? "/" : uri->pathname();
     return {};
 }
 
@@ -128,4 +123,4 @@ Result<std::string> parse_sign_out(const nlohmann::json& args) {
     return required_text(**payload, "token", "A token to revoke is required");
 }
 
-}  // namespace lanternwell::platform::google_auth
+}  // namespace lanternwell::host::google_auth

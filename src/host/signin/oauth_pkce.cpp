@@ -1,15 +1,15 @@
-#include "platform/gtk/oauth_pkce.hpp"
+#include "host/signin/oauth_pkce.hpp"
 
-#include <array>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
-#include <glib.h>
 #include <sys/random.h>
 
-namespace lanternwell::platform::oauth {
+#include "host/signin/sha256.hpp"
+
+namespace lanternwell::host::oauth {
 namespace {
 
 constexpr std::string_view ALPHABET = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
@@ -79,14 +79,8 @@ Result<std::string> random_token(std::size_t bytes) {
 }
 
 std::string s256_challenge(std::string_view verifier) {
-    std::array<guint8, 32> digest{};
-    gsize length = digest.size();
-    GChecksum* checksum = g_checksum_new(G_CHECKSUM_SHA256);
-    g_checksum_update(checksum, reinterpret_cast<const guchar*>(verifier.data()),
-                      static_cast<gssize>(verifier.size()));
-    g_checksum_get_digest(checksum, digest.data(), &length);
-    g_checksum_free(checksum);
-    return base64url_encode(std::string_view(reinterpret_cast<const char*>(digest.data()), length));
+    const auto digest = sha256(verifier);
+    return base64url_encode(std::string_view(reinterpret_cast<const char*>(digest.data()), digest.size()));
 }
 
-}  // namespace lanternwell::platform::oauth
+}  // namespace lanternwell::host::oauth

@@ -6,9 +6,13 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/error.hpp"
-#include "platform/gtk/oauth_flow.hpp"
+#include "host/signin/sign_in_request.hpp"
 
-namespace lanternwell::platform::google_auth {
+namespace lanternwell::host::google_auth {
+
+using platform::Result;
+using platform::fail;
+
 
 // The page's `payload` of a sign_in call: clientId, clientSecret, scopes (at least one), successHtmlResponse,
 // and the optional hostedDomain, loginHint, redirectUri (an http address on 127.0.0.1) and flowType.
@@ -27,4 +31,4 @@ Result<RefreshRequest> parse_refresh(const nlohmann::json& args);
 // The payload of sign_out: `token`, the access or refresh token to revoke.
 Result<std::string> parse_sign_out(const nlohmann::json& args);
 
-}  // namespace lanternwell::platform::google_auth
+}  // namespace lanternwell::host::google_auth

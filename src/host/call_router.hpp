@@ -10,7 +10,13 @@
 #include "platform/invoke.hpp"
 #include "platform/plugins.hpp"
 
-namespace lanternwell::platform::gtk {
+namespace lanternwell::host {
+
+using platform::App;
+using platform::Invocation;
+using platform::Plugin;
+using platform::Responder;
+
 
 // Takes every page call through the access check and on to the service that handles it. Used on the main
 // thread; the check itself is guarded by a lock of the router's own, as the authority may be read elsewhere.
@@ -37,4 +43,4 @@ private:
     std::vector<Plugin*> m_handlers;
 };
 
-}  // namespace lanternwell::platform::gtk
+}  // namespace lanternwell::host

@@ -6,7 +6,14 @@
 
 #include "platform/tray.hpp"
 
-namespace lanternwell::platform::gtk {
+namespace lanternwell::host {
+
+using platform::Menu;
+using platform::MenuItem;
+using platform::MenuItemConfig;
+using platform::Result;
+using platform::fail;
+
 
 // A menu item as the tray service exports it: the settings it was made with, and nothing native of its own.
 class TrayMenuItem final : public MenuItem {
@@ -29,4 +36,8 @@ private:
     std::vector<std::shared_ptr<TrayMenuItem>> m_items;
 };
 
-}  // namespace lanternwell::platform::gtk
+// The tray service's menu factories: they check what every tray host needs and keep the settings.
+Result<std::shared_ptr<MenuItem>> make_menu_item(MenuItemConfig config);
+Result<std::shared_ptr<Menu>> make_menu(std::vector<std::shared_ptr<MenuItem>> items);
+
+}  // namespace lanternwell::host

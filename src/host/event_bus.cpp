@@ -1,8 +1,8 @@
-#include "platform/gtk/event_bus.hpp"
+#include "host/event_bus.hpp"
 
 #include <vector>
 
-namespace lanternwell::platform::gtk {
+namespace lanternwell::host {
 
 bool is_valid_event_name(std::string_view name) {
     if (name.empty()) return false;
@@ -105,4 +105,4 @@ bool EventBus::invoke(App& app, Invocation& call) {
     return false;
 }
 
-}  // namespace lanternwell::platform::gtk
+}  // namespace lanternwell::host

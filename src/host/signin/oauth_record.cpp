@@ -1,10 +1,10 @@
-#include "platform/gtk/oauth_record.hpp"
+#include "host/signin/oauth_record.hpp"
 
 #include <algorithm>
 #include <chrono>
 #include <sstream>
 
-namespace lanternwell::platform::oauth {
+namespace lanternwell::host::oauth {
 namespace {
 
 constexpr double MAX_SAFE_PAGE_INTEGER = 9007199254740991.0;  // 2^53 - 1
@@ -53,4 +53,4 @@ Result<nlohmann::json> token_record(const nlohmann::json& answer, const std::vec
                           {"expiresAt", expires_at}};
 }
 
-}  // namespace lanternwell::platform::oauth
+}  // namespace lanternwell::host::oauth

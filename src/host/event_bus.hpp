@@ -10,7 +10,12 @@
 
 #include "platform/plugins.hpp"
 
-namespace lanternwell::platform::gtk {
+namespace lanternwell::host {
+
+using platform::App;
+using platform::Invocation;
+using platform::Plugin;
+
 
 // The page-side event bus through native code: pages listen by name, and an emit reaches every listener of
 // that name in every web view (emit) or in the web views of one label (emit_to). The service "event".
@@ -47,4 +52,4 @@ private:
 // Event names are limited to letters, digits, "-", "/", ":" and "_", and may not be empty.
 bool is_valid_event_name(std::string_view name);
 
-}  // namespace lanternwell::platform::gtk
+}  // namespace lanternwell::host
