@@ -14,7 +14,7 @@
 #include <unistd.h>
 
 #include "base/buffered_reader.hpp"
-#include "platform/gtk/audio_backend.hpp"
+#include "platform/linux/audio/audio_backend.hpp"
 #include "shell/reminders.hpp"
 
 namespace lanternwell::shell {

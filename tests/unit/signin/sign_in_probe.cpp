@@ -5,7 +5,7 @@
 #include <mutex>
 #include <string>
 
-#include "platform/gtk/oauth_flow.hpp"
+#include "platform/linux/signin/oauth_flow.hpp"
 
 int main(int argc, char** argv) {
     using namespace lanternwell::platform;

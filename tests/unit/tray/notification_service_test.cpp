@@ -16,7 +16,7 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include "platform/gtk/notification_service.hpp"
+#include "platform/linux/notification/notification_service.hpp"
 
 namespace lanternwell::platform::gtk {
 namespace {

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "host/tray_menu.hpp"
-#include "platform/gtk/dbusmenu_layout.hpp"
-#include "platform/gtk/notification_service.hpp"
-#include "platform/gtk/sni_icon.hpp"
-#include "platform/gtk/tray.hpp"
+#include "platform/linux/tray/dbusmenu_layout.hpp"
+#include "platform/linux/notification/notification_service.hpp"
+#include "platform/linux/tray/sni_icon.hpp"
+#include "platform/linux/tray/tray.hpp"
 
 namespace lanternwell::platform::gtk {
 namespace {

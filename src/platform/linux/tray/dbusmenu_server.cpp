@@ -1,0 +1,245 @@
+#include "platform/linux/tray/dbusmenu_server.hpp"
+
+#include <set>
+#include <string_view>
+#include <vector>
+
+#include "platform/linux/common/glib_ptr.hpp"
+
+namespace lanternwell::platform::gtk {
+
+namespace {
+
+constexpr const char* INTERFACE = "com.canonical.dbusmenu";
+constexpr const char* INTROSPECTION = R"xml(
+<node>
+  <interface name="com.canonical.dbusmenu">
+    <method name="GetLayout">
+      <arg type="i" name="parentId" direction="in"/>
+      <arg type="i" name="recursionDepth" direction="in"/>
+      <arg type="as" name="propertyNames" direction="in"/>
+      <arg type="u" name="revision" direction="out"/>
+      <arg type="(ia{sv}av)" name="layout" direction="out"/>
+    </method>
+    <method name="GetGroupProperties">
+      <arg type="ai" name="ids" direction="in"/>
+      <arg type="as" name="propertyNames" direction="in"/>
+      <arg type="a(ia{sv})" name="properties" direction="out"/>
+    </method>
+    <method name="GetProperty">
+      <arg type="i" name="id" direction="in"/>
+      <arg type="s" name="name" direction="in"/>
+      <arg type="v" name="value" direction="out"/>
+    </method>
+    <method name="Event">
+      <arg type="i" name="id" direction="in"/>
+      <arg type="s" name="eventId" direction="in"/>
+      <arg type="v" name="data" direction="in"/>
+      <arg type="u" name="timestamp" direction="in"/>
+    </method>
+    <method name="EventGroup">
+      <arg type="a(isvu)" name="events" direction="in"/>
+      <arg type="ai" name="idErrors" direction="out"/>
+    </method>
+    <method name="AboutToShow">
+      <arg type="i" name="id" direction="in"/>
+      <arg type="b" name="needUpdate" direction="out"/>
+    </method>
+    <method name="AboutToShowGroup">
+      <arg type="ai" name="ids" direction="in"/>
+      <arg type="ai" name="updatesNeeded" direction="out"/>
+      <arg type="ai" name="idErrors" direction="out"/>
+    </method>
+    <signal name="ItemsPropertiesUpdated">
+      <arg type="a(ia{sv})" name="updatedProps"/>
+      <arg type="a(ias)" name="removedProps"/>
+    </signal>
+    <signal name="LayoutUpdated">
+      <arg type="u" name="revision"/>
+      <arg type="i" name="parent"/>
+    </signal>
+    <signal name="ItemActivationRequested">
+      <arg type="i" name="id"/>
+      <arg type="u" name="timestamp"/>
+    </signal>
+    <property name="Version" type="u" access="read"/>
+    <property name="TextDirection" type="s" access="read"/>
+    <property name="Status" type="s" access="read"/>
+    <property name="IconThemePath" type="as" access="read"/>
+  </interface>
+</node>)xml";
+
+// The menu never changes once exported, so its layout has one revision.
+constexpr guint32 REVISION = 1;
+
+std::set<std::string> string_set(GVariant* strings) {
+    std::set<std::string> names;
+    GVariantIter iter;
+    g_variant_iter_init(&iter, strings);
+    const gchar* name = nullptr;
+    while (g_variant_iter_next(&iter, "&s", &name)) names.emplace(name);
+    return names;
+}
+
+std::vector<std::int32_t> int_list(GVariant* ints) {
+    std::vector<std::int32_t> ids;
+    GVariantIter iter;
+    g_variant_iter_init(&iter, ints);
+    gint32 id = 0;
+    while (g_variant_iter_next(&iter, "i", &id)) ids.push_back(id);
+    return ids;
+}
+
+GVariant* int_array(const std::vector<std::int32_t>& ids) {
+    GVariantBuilder builder;
+    g_variant_builder_init(&builder, G_VARIANT_TYPE("ai"));
+    for (const auto id : ids) g_variant_builder_add(&builder, "i", id);
+    return g_variant_builder_end(&builder);
+}
+
+// The empty value of a dbusmenu item property that our items do not set.
+GVariant* unset_property(std::string_view name) {
+    if (name == "icon-data") return g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, nullptr, 0, 1);
+    if (name == "shortcut") return g_variant_new_array(G_VARIANT_TYPE("as"), nullptr, 0);
+    if (name == "toggle-state") return g_variant_new_int32(-1);
+    return g_variant_new_string("");
+}
+
+void invalid_id(GDBusMethodInvocation* invocation, std::int32_t id) {
+    g_dbus_method_invocation_return_error(invocation, G_DBUS_ERROR, G_DBUS_ERROR_INVALID_ARGS,
+                                          "no menu item with id %d", id);
+}
+
+}  // namespace
+
+DbusMenuServer::DbusMenuServer(GDBusConnection* connection, std::shared_ptr<TrayMenu> menu, ClickHandler on_click)
+    : m_connection(G_DBUS_CONNECTION(g_object_ref(connection))), m_layout(std::move(menu)),
+      m_on_click(std::move(on_click)) {}
+
+DbusMenuServer::~DbusMenuServer() {
+    if (m_registration != 0) g_dbus_connection_unregister_object(m_connection, m_registration);
+    g_object_unref(m_connection);
+}
+
+Result<std::unique_ptr<DbusMenuServer>> DbusMenuServer::export_on(GDBusConnection* connection,
+                                                                  const char* object_path,
+                                                                  std::shared_ptr<TrayMenu> menu,
+                                                                  ClickHandler on_click) {
+    static GDBusNodeInfo* const node = g_dbus_node_info_new_for_xml(INTROSPECTION, nullptr);
+    static const GDBusInterfaceVTable vtable{&DbusMenuServer::on_method_call, &DbusMenuServer::on_get_property,
+                                             nullptr, {}};
+    std::unique_ptr<DbusMenuServer> server(new DbusMenuServer(connection, std::move(menu), std::move(on_click)));
+    GError* error = nullptr;
+    server->m_registration = g_dbus_connection_register_object(
+        connection, object_path, g_dbus_node_info_lookup_interface(node, INTERFACE), &vtable, server.get(),
+        nullptr, &error);
+    if (server->m_registration == 0)
+        return fail("cannot export the tray menu: " + take_error_message(error, "unknown error"));
+    return server;
+}
+
+void DbusMenuServer::on_method_call(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* method,
+                                    GVariant* parameters, GDBusMethodInvocation* invocation, gpointer self) {
+    static_cast<DbusMenuServer*>(self)->method_call(method, parameters, invocation);
+}
+
+GVariant* DbusMenuServer::on_get_property(GDBusConnection*, const gchar*, const gchar*, const gchar*,
+                                          const gchar* property, GError**, gpointer) {
+    const std::string name = property;
+    if (name == "Version") return g_variant_new_uint32(3);
+    if (name == "TextDirection") return g_variant_new_string("ltr");
+    if (name == "Status") return g_variant_new_string("normal");
+    return g_variant_new_strv(nullptr, 0);  // IconThemePath: the menu has no icons of its own
+}
+
+void DbusMenuServer::method_call(const std::string& method, GVariant* parameters,
+                                 GDBusMethodInvocation* invocation) {
+    if (method == "GetLayout") {
+        gint32 parent = 0;
+        gint32 depth = 0;
+        GVariant* names = nullptr;
+        g_variant_get(parameters, "(ii@as)", &parent, &depth, &names);
+        const GVariantPtr names_owned(names);
+        const auto layout = m_layout.layout(parent, depth, string_set(names));
+        if (!layout) return invalid_id(invocation, parent);
+        g_dbus_method_invocation_return_value(invocation, g_variant_new("(u@(ia{sv}av))", REVISION, *layout));
+    } else if (method == "GetGroupProperties") {
+        GVariant* ids = nullptr;
+        GVariant* names = nullptr;
+        g_variant_get(parameters, "(@ai@as)", &ids, &names);
+        const GVariantPtr ids_owned(ids);
+        const GVariantPtr names_owned(names);
+        auto wanted = int_list(ids);
+        // An empty list asks for every item.
+        if (wanted.empty()) wanted = m_layout.ids();
+        const auto filter = string_set(names);
+        GVariantBuilder builder;
+        g_variant_builder_init(&builder, G_VARIANT_TYPE("a(ia{sv})"));
+        for (const auto id : wanted) {
+            if (m_layout.has(id)) g_variant_builder_add(&builder, "(i@a{sv})", id, m_layout.properties(id, filter));
+        }
+        g_dbus_method_invocation_return_value(invocation, g_variant_new("(a(ia{sv}))", &builder));
+    } else if (method == "GetProperty") {
+        gint32 id = 0;
+        const gchar* name = nullptr;
+        g_variant_get(parameters, "(i&s)", &id, &name);
+        if (!m_layout.has(id)) return invalid_id(invocation, id);
+        const GVariantPtr props(g_variant_ref_sink(m_layout.properties(id, {name})));
+        GVariant* value = g_variant_lookup_value(props.get(), name, nullptr);
+        // Hosts ask for every property they know, set or not; an unset one is answered with its empty value.
+        if (value == nullptr) value = g_variant_ref_sink(unset_property(name));
+        g_dbus_method_invocation_return_value(invocation, g_variant_new("(v)", value));
+        g_variant_unref(value);
+    } else if (method == "Event") {
+        gint32 id = 0;
+        const gchar* event = nullptr;
+        g_variant_get(parameters, "(i&svu)", &id, &event, nullptr, nullptr);
+        if (!m_layout.has(id)) return invalid_id(invocation, id);
+        const bool clicked = std::string(event) == "clicked";
+        // The host waits for this answer; a handler that takes its time (or ends the program) must not
+        // leave it hanging, so the reply goes out first.
+        g_dbus_method_invocation_return_value(invocation, nullptr);
+        if (clicked) click(id);
+    } else if (method == "EventGroup") {
+        GVariantIter* events = nullptr;
+        g_variant_get(parameters, "(a(isvu))", &events);
+        std::vector<std::int32_t> clicks;
+        std::vector<std::int32_t> errors;
+        gint32 id = 0;
+        const gchar* event = nullptr;
+        while (g_variant_iter_next(events, "(i&svu)", &id, &event, nullptr, nullptr)) {
+            if (!m_layout.has(id)) {
+                errors.push_back(id);
+            } else if (std::string(event) == "clicked") {
+                clicks.push_back(id);
+            }
+        }
+        g_variant_iter_free(events);
+        g_dbus_method_invocation_return_value(invocation, g_variant_new("(@ai)", int_array(errors)));
+        for (const auto clicked : clicks) click(clicked);
+    } else if (method == "AboutToShow") {
+        gint32 id = 0;
+        g_variant_get(parameters, "(i)", &id);
+        if (!m_layout.has(id)) return invalid_id(invocation, id);
+        g_dbus_method_invocation_return_value(invocation, g_variant_new("(b)", FALSE));
+    } else if (method == "AboutToShowGroup") {
+        GVariant* ids = nullptr;
+        g_variant_get(parameters, "(@ai)", &ids);
+        const GVariantPtr ids_owned(ids);
+        std::vector<std::int32_t> errors;
+        for (const auto id : int_list(ids)) {
+            if (!m_layout.has(id)) errors.push_back(id);
+        }
+        g_dbus_method_invocation_return_value(invocation, g_variant_new("(@ai@ai)", int_array({}), int_array(errors)));
+    } else {
+        g_dbus_method_invocation_return_error(invocation, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_METHOD,
+                                              "unknown method %s", method.c_str());
+    }
+}
+
+void DbusMenuServer::click(std::int32_t id) {
+    if (const TrayMenuItem* item = m_layout.item(id); item != nullptr && item->config().enabled && m_on_click)
+        m_on_click(item->id());
+}
+
+}  // namespace lanternwell::platform::gtk

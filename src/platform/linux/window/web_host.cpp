@@ -1,0 +1,73 @@
+#include "platform/linux/window/web_host.hpp"
+
+#include <string>
+
+#include "host/page_scripts.hpp"
+#include "platform/linux/window/application.hpp"
+#include "platform/linux/window/bridge.hpp"
+#include "platform/linux/window/local_scheme.hpp"
+
+namespace lanternwell::platform::gtk {
+
+using host::RELAY_SCRIPT;
+
+namespace {
+
+void add_script(WebKitUserContentManager* content, std::string_view source, bool top_frame_only,
+                const char* world) {
+    const std::string text(source);
+    const auto frames = top_frame_only ? WEBKIT_USER_CONTENT_INJECT_TOP_FRAME : WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES;
+    WebKitUserScript* script =
+        world ? webkit_user_script_new_for_world(text.c_str(), frames, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
+                                                 world, nullptr, nullptr)
+              : webkit_user_script_new(text.c_str(), frames, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr,
+                                       nullptr);
+    webkit_user_content_manager_add_script(content, script);
+    webkit_user_script_unref(script);
+}
+
+}  // namespace
+
+WebHost::WebHost(GtkApp& app) : m_app(app) {
+    const auto& identifier = app.context().config.identifier;
+    GCharPtr data_dir(g_build_filename(g_get_user_data_dir(), identifier.c_str(), nullptr));
+    GCharPtr cache_dir(g_build_filename(g_get_user_cache_dir(), identifier.c_str(), nullptr));
+    m_data.reset(WEBKIT_WEBSITE_DATA_MANAGER(g_object_new(WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory",
+                                                          data_dir.get(), "base-cache-directory", cache_dir.get(),
+                                                          nullptr)));
+    m_context.reset(webkit_web_context_new_with_website_data_manager(m_data.get()));
+
+    // Cookies are kept across runs like the rest of the pages' storage.
+    g_mkdir_with_parents(data_dir.get(), 0700);
+    GCharPtr cookies(g_build_filename(data_dir.get(), "cookies.sqlite", nullptr));
+    webkit_cookie_manager_set_persistent_storage(webkit_web_context_get_cookie_manager(m_context.get()),
+                                                 cookies.get(), WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+
+    if (app.context().assets) register_local_scheme(m_context.get(), *app.context().assets);
+}
+
+WebHost::~WebHost() = default;
+
+GObjectPtr<WebKitUserContentManager> WebHost::make_content(const std::string& window_label,
+                                                           const std::string& webview_label,
+                                                           const std::vector<InitScript>& init_scripts) {
+    GObjectPtr<WebKitUserContentManager> content(webkit_user_content_manager_new());
+    const auto& record = m_app.context();
+
+    // The page interfaces learn which window they are in before they run.
+    const nlohmann::json metadata = {{"windowLabel", window_label}, {"webviewLabel", webview_label}};
+    add_script(content.get(),
+               "Object.defineProperty(window,'__LANTERNWELL_INTERNALS__',{value:Object.freeze(" +
+                   metadata.dump(-1, ' ', true) + "),configurable:false,writable:false});",
+               true, nullptr);
+    if (record.config.app.with_global_page_api && record.page_api_scripts) {
+        for (const auto script : *record.page_api_scripts) add_script(content.get(), script, true, nullptr);
+    }
+    for (const auto& script : init_scripts) add_script(content.get(), script.script, script.top_frame_only, nullptr);
+
+    add_script(content.get(), RELAY_SCRIPT, true, BRIDGE_WORLD);
+    connect_bridge(content.get(), m_app, window_label, webview_label);
+    return content;
+}
+
+}  // namespace lanternwell::platform::gtk
