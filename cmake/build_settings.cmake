@@ -19,15 +19,72 @@ set(LANTERNWELL_TOKEN_ENDPOINT "https://oauth2.googleapis.com/token" CACHE STRIN
 set(LANTERNWELL_REVOKE_ENDPOINT "https://oauth2.googleapis.com/revoke" CACHE STRING "Sign-in provider: revocation endpoint")
 set(LANTERNWELL_ISSUER "https://accounts.google.com" CACHE STRING "Sign-in provider: expected issuer of identity tokens")
 
+# The course host of the capability patterns is the host of the app URL, with its port when it has one that is
+# not the scheme's default: course pages on another port than the default are the course's pages too. The
+# window opens the address as it is, so what it cannot mean is refused here rather than opened on a page that the
+# access rules do not know. The build checks the host against the program's own URL parser as well
+# (tools/course_host_check.cmake).
+function(lw_app_url_refuse url why)
+  message(FATAL_ERROR "LANTERNWELL_APP_URL '${url}' ${why}")
+endfunction()
+
+function(lw_course_host_of url out)
+  if(NOT url MATCHES "^([A-Za-z][A-Za-z0-9+.-]*)://([^/?#]*)(.*)$")
+    lw_app_url_refuse("${url}" "is not an absolute address with a host, such as https://lanternwell.example")
+  endif()
+  string(TOLOWER "${CMAKE_MATCH_1}" scheme)
+  set(authority "${CMAKE_MATCH_2}")
+  set(rest "${CMAKE_MATCH_3}")
+  if(authority MATCHES "@")
+    lw_app_url_refuse("${url}" "must not carry user info (a name or password before \"@\")")
+  endif()
+  if(rest MATCHES "#")
+    lw_app_url_refuse("${url}" "must not carry a fragment (\"#...\")")
+  endif()
+  if(rest MATCHES "[?]")
+    lw_app_url_refuse("${url}" "must not carry a query (\"?...\")")
+  endif()
+  if(NOT rest STREQUAL "" AND NOT rest STREQUAL "/")
+    lw_app_url_refuse("${url}" "must not carry a path other than \"/\": the window opens the course's root page")
+  endif()
+  # The rules admit the course host and its subdomains, and an IP address has none: the URL parser reads a host
+  # that ends in a number as an IPv4 address.
+  if(authority MATCHES "^\\[" OR authority MATCHES "(^|[.])(0[Xx][0-9A-Fa-f]*|[0-9]+)[.]?(:[0-9]*)?$")
+    lw_app_url_refuse("${url}" "names an IP address: the access rules admit the course host and its subdomains, \
+so it must be a domain name")
+  endif()
+  if(NOT authority MATCHES "^([A-Za-z0-9_.-]+)(:([0-9]*))?$")
+    lw_app_url_refuse("${url}" "has no host that can be read (write a domain name in its ASCII form, then an \
+optional \":\" and port)")
+  endif()
+  string(TOLOWER "${CMAKE_MATCH_1}" host)
+  set(port "${CMAKE_MATCH_3}")
+  string(REGEX REPLACE "^0+([0-9])" "\\1" port "${port}")
+  string(LENGTH "${port}" port_digits)
+  if(port_digits GREATER 5 OR (port_digits GREATER 0 AND port GREATER 65535))
+    lw_app_url_refuse("${url}" "has a port out of range (at most 65535)")
+  endif()
+  set(default_ports "http:80" "https:443" "ws:80" "wss:443" "ftp:21")
+  if(NOT port STREQUAL "" AND NOT "${scheme}:${port}" IN_LIST default_ports)
+    string(APPEND host ":${port}")
+  endif()
+  set(${out} "${host}" PARENT_SCOPE)
+endfunction()
+
 # lw_build_settings(<target> <folder>): writes the settings header for the LANTERNWELL_* values seen by the caller
 # into <folder> and makes the interface library <target> that points at it. The main build's settings are
 # lw_build_settings; a variant sets other values in its own scope and calls this again with a folder of its own.
 function(lw_build_settings target folder)
-  # The course host of the capability patterns is the host of the app URL.
-  if(NOT LANTERNWELL_APP_URL MATCHES "^[A-Za-z][A-Za-z0-9+.-]*://([^/:?#@]+)")
-    message(FATAL_ERROR "LANTERNWELL_APP_URL has no host: '${LANTERNWELL_APP_URL}'")
+  # The builds that test the program's own refusal of a broken address pass the address in unchecked; their
+  # course host is cut from the text as far as it goes.
+  if(LANTERNWELL_APP_URL_UNCHECKED)
+    string(REGEX MATCH "://([^/:?#@]*)" host_match "${LANTERNWELL_APP_URL}")
+    set(LANTERNWELL_COURSE_HOST "${CMAKE_MATCH_1}")
+  else()
+    lw_course_host_of("${LANTERNWELL_APP_URL}" LANTERNWELL_COURSE_HOST)
   endif()
-  set(LANTERNWELL_COURSE_HOST "${CMAKE_MATCH_1}")
+  # The build's own check of the host against the URL parser reads it (tools/course_host_check.cmake).
+  set(LANTERNWELL_COURSE_HOST "${LANTERNWELL_COURSE_HOST}" PARENT_SCOPE)
 
   # The client settings are written verbatim into a double-quoted page-script string, so a value that is not a
   # valid body of such a string would break the script or inject code into every page. Only the secret is

@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -26,7 +26,12 @@ struct Page {
 bool read_file(const std::filesystem::path& file, std::vector<std::uint8_t>& bytes) {
     std::ifstream in(file, std::ios::binary);
     if (!in) return false;
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    // Read through the stream buffer rather than istreambuf_iterator, whose inlined form g++ 12 wrongly reports
+    // as a null dereference.
+    std::ostringstream text;
+    text << in.rdbuf();
+    const std::string all = std::move(text).str();
+    bytes.assign(all.begin(), all.end());
     return !in.bad();
 }
 
@@ -82,7 +87,9 @@ int main(int argc, char** argv) {
             std::cerr << "lw_brotli_pack: cannot read " << argv[i] << "\n";
             return 1;
         }
-        Page page{"/" + relative.generic_string(), {}};
+        Page page;
+        page.path = relative.generic_string();
+        page.path.insert(page.path.begin(), '/');
         if (!compress(bytes, page.stored)) {
             std::cerr << "lw_brotli_pack: cannot compress " << argv[i] << "\n";
             return 1;

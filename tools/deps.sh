@@ -6,11 +6,11 @@ cd "$(dirname "$0")/.."
 
 build_packages=(build-essential cmake ninja-build pkg-config
   libgtk-3-dev libwebkit2gtk-4.1-dev libsoup-3.0-dev libsndfile1-dev libasound2-dev libbrotli-dev
-  nlohmann-json3-dev libidn2-dev libgl1-mesa-dri)
+  nlohmann-json3-dev libicu-dev libgl1-mesa-dri)
 test_packages=(libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth openbox xdotool wmctrl x11-utils imagemagick dbus fonts-noto-color-emoji
   dunst sox alsa-utils iproute2 util-linux chromium openssl python3-gi gir1.2-glib-2.0
-  haskell-gtk-sni-tray-utils)
+  haskell-gtk-sni-tray-utils clang-16 libclang-rt-16-dev)
 
 want=("${build_packages[@]}")
 [ "${1:-}" = "--run-only" ] || want+=("${test_packages[@]}")

@@ -2,10 +2,14 @@
 // page's own text, the address comes from the relay in the isolated script world.
 #include "host/bridge_request.hpp"
 
+#include "base/json_depth.hpp"
+
 namespace lanternwell::host {
 
 Result<BridgeCall> decode_bridge_call(std::string_view body) {
     if (body.size() > MAX_CALL_BYTES) return fail("invalid call: larger than 1 MiB");
+    // Judged before parsing: the arguments are copied and the payloads serialized recursively later on.
+    if (json_nesting_exceeds(body)) return fail("invalid call: " + std::string(JSON_TOO_DEEP_MESSAGE));
     auto parsed = nlohmann::json::parse(body, nullptr, false);
     if (parsed.is_discarded()) return fail("invalid call: not JSON");
     if (!parsed.is_object()) return fail("invalid call: not an object");

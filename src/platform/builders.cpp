@@ -59,7 +59,13 @@ WindowBuilder& WindowBuilder::center() {
 }
 
 WindowBuilder& WindowBuilder::initialization_script(std::string script, bool top_frame_only) {
-    m_config.init_scripts.push_back(InitScript{std::move(script), top_frame_only});
+    m_config.init_scripts.push_back(InitScript{std::move(script), top_frame_only, {}});
+    return *this;
+}
+
+WindowBuilder& WindowBuilder::initialization_script_where_admitted(std::string script, bool top_frame_only,
+                                                                   std::string command) {
+    m_config.init_scripts.push_back(InitScript{std::move(script), top_frame_only, std::move(command)});
     return *this;
 }
 

@@ -69,6 +69,9 @@ public:
     virtual ~TrayIcon() = default;
     virtual std::string id() const = 0;
     virtual App& app() = 0;
+    // Whether a tray host is there to show the icon. Without one the icon is never seen, so nothing but the
+    // window is left to reach the program by.
+    virtual bool host_present() const = 0;
 };
 
 class TrayIconBuilder {

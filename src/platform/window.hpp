@@ -44,6 +44,9 @@ using PageLoadHandler = void (*)(Window& webview, const PageLoadPayload& payload
 struct InitScript {
     std::string script;
     bool top_frame_only = true;
+    // When set, the script runs only in documents at addresses that the access table admits to this command
+    // for the window: a script that carries what only those pages may have reaches no other page.
+    std::string only_where_admitted_to;
 };
 
 enum class WindowEventKind {
@@ -143,6 +146,8 @@ public:
     WindowBuilder& center();
     // The builder keeps its own copy of the text.
     WindowBuilder& initialization_script(std::string script, bool top_frame_only);
+    // A document-start script that runs only where the access table admits the page to `command`.
+    WindowBuilder& initialization_script_where_admitted(std::string script, bool top_frame_only, std::string command);
     WindowBuilder& on_page_load(PageLoadHandler handler);
 
     Result<std::shared_ptr<Window>> build();

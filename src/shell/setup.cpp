@@ -58,9 +58,11 @@ platform::Result<void> setup_app(platform::App& app) {
         .resizable(true)
         .decorations(false)
         .center();
-    // The builder keeps the filled script; frames inside a course page get no sign-in bridge.
-    window_builder.initialization_script(fill_sign_in_script(build::CLIENT_ID, trim_secret(build::CLIENT_SECRET)),
-                                         true);
+    // The builder keeps the filled script; frames inside a course page get no sign-in bridge, and neither does
+    // any page that may not call the sign-in command: the script carries the client's settings.
+    window_builder.initialization_script_where_admitted(
+        fill_sign_in_script(build::CLIENT_ID, trim_secret(build::CLIENT_SECRET)), true,
+        std::string(SIGN_IN_COMMAND));
     window_builder.on_page_load(&inject_desktop_script);
 
     auto built = window_builder.build();
@@ -95,8 +97,15 @@ platform::Result<void> setup_app(platform::App& app) {
 
 void handle_main_window_event(platform::Window& window, platform::WindowEvent& event) {
     if (event.kind() != platform::WindowEventKind::close_requested) return;
-    // Closing only hides: the program stays in the tray until the learner quits there.
     event.prevent_close();
+    // Closing only hides while a tray host shows the icon: the program stays in the tray until the learner
+    // quits there. Without a host a hidden window could be reached by nothing, so closing quits as the tray's
+    // Quit does.
+    const auto tray = window.app().try_state<platform::TrayIcon>();
+    if (!tray || !tray->host_present()) {
+        window.app().exit(0);
+        return;
+    }
     (void)window.hide();
 }
 

@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include <idn2.h>
+#include <unicode/uidna.h>
 
 #include "web/url_encoding.hpp"
 
@@ -211,31 +211,67 @@ std::string serialize_ipv6(const std::array<std::uint16_t, 8>& address) {
     return out;
 }
 
-// UTS #46 ToASCII with the URL standard's flags. Plain ASCII labels only need lower-casing (with STD3 rules off
-// every ASCII character maps to itself or its lower case), which keeps the common case off libidn2.
-std::expected<std::string, UrlError> domain_to_ascii(std::string domain) {
+// The URL standard's UTS #46 processing: non-transitional, CheckBidi and CheckJoiners on, UseSTD3ASCIIRules,
+// CheckHyphens and VerifyDnsLength off. ICU's processor is immutable once made and safe to share between threads.
+const UIDNA* uts46() {
+    static const auto* const k_processor = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        const UIDNA* processor = uidna_openUTS46(UIDNA_CHECK_BIDI | UIDNA_CHECK_CONTEXTJ |
+                                                     UIDNA_NONTRANSITIONAL_TO_ASCII | UIDNA_NONTRANSITIONAL_TO_UNICODE,
+                                                 &status);
+        return U_SUCCESS(status) ? processor : nullptr;
+    }();
+    return k_processor;
+}
+
+// ICU reports these whatever its options; with CheckHyphens and VerifyDnsLength off they are no failure.
+constexpr std::uint32_t k_ignored_idna_errors = UIDNA_ERROR_EMPTY_LABEL | UIDNA_ERROR_LABEL_TOO_LONG |
+                                                UIDNA_ERROR_DOMAIN_NAME_TOO_LONG | UIDNA_ERROR_LEADING_HYPHEN |
+                                                UIDNA_ERROR_TRAILING_HYPHEN | UIDNA_ERROR_HYPHEN_3_4;
+
+// Domain to ASCII (not strict) for a domain free of forbidden domain code points, as well-formed UTF-8. It is
+// handed to ICU with its length, so every code point is judged and none ends the text early.
+std::expected<std::string, UrlError> domain_to_ascii(std::string_view domain) {
     bool ascii = true;
     for (char c : domain) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+    // An ASCII domain comes out lower-cased: UTS #46 maps it so where it succeeds, and where it fails (a
+    // punycode label that does not decode to a valid label) the URL standard falls back to the lower-cased
+    // domain, so that such names still reach their sites. Either way ICU is not needed.
     if (ascii) {
-        for (char& c : domain) c = ascii_lower(c);
-        const bool has_punycode = domain.starts_with("xn--") || domain.find(".xn--") != std::string::npos;
-        if (!has_punycode) {
-            if (domain.empty()) return std::unexpected(UrlError::domain_to_ascii);
-            return domain;
-        }
+        if (domain.empty()) return std::unexpected(UrlError::domain_to_ascii);
+        std::string lowered(domain);
+        for (char& c : lowered) c = ascii_lower(c);
+        return lowered;
     }
-    char* output = nullptr;
-    const int rc = idn2_to_ascii_8z(domain.c_str(), &output,
-                                    IDN2_NFC_INPUT | IDN2_NONTRANSITIONAL);
-    if (rc != IDN2_OK || output == nullptr) {
-        if (output != nullptr) idn2_free(output);
+    const UIDNA* processor = uts46();
+    if (processor == nullptr || domain.size() > static_cast<std::size_t>(INT32_MAX) / 4) {
         return std::unexpected(UrlError::domain_to_ascii);
     }
-    std::string result(output);
-    idn2_free(output);
-    for (char& c : result) c = ascii_lower(c);
-    if (result.empty()) return std::unexpected(UrlError::domain_to_ascii);
-    return result;
+    std::string result(domain.size() * 2 + 16, '\0');
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        UErrorCode status = U_ZERO_ERROR;
+        UIDNAInfo info = UIDNA_INFO_INITIALIZER;
+        const int32_t length =
+            uidna_nameToASCII_UTF8(processor, domain.data(), static_cast<int32_t>(domain.size()), result.data(),
+                                   static_cast<int32_t>(result.size()), &info, &status);
+        if (status == U_BUFFER_OVERFLOW_ERROR && attempt == 0) {
+            result.assign(static_cast<std::size_t>(length), '\0');
+            continue;
+        }
+        if (U_FAILURE(status) || (info.errors & ~k_ignored_idna_errors) != 0 || length <= 0) {
+            return std::unexpected(UrlError::domain_to_ascii);
+        }
+        result.resize(static_cast<std::size_t>(length));
+        return result;
+    }
+    return std::unexpected(UrlError::domain_to_ascii);
+}
+
+bool has_forbidden_domain_code_point(std::string_view text) {
+    for (char c : text) {
+        if (is_forbidden_domain_code_point(static_cast<unsigned char>(c))) return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -267,33 +303,18 @@ std::expected<std::string, UrlError> parse_host(std::string_view input, bool is_
         }
         return percent_encode(input, EncodeSet::c0_control);
     }
-    // Most hosts are plain ASCII names: one pass lower-cases them and checks every byte, and only names with
-    // percent-escapes, non-ASCII text or punycode labels take the full way through IDNA.
-    std::string domain(input);
-    bool plain = !domain.empty();
-    bool forbidden = false;
-    for (char& c : domain) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte == '%' || byte >= 0x80) {
-            plain = false;
-            break;
-        }
-        forbidden = forbidden || is_forbidden_domain_code_point(byte);
-        c = ascii_lower(c);
-    }
-    // A label that starts with "xn--" sends the name to IDNA, which checks that its punycode is sound.
-    if (plain && !domain.starts_with("xn--") && domain.find(".xn--") == std::string::npos) {
-        if (forbidden) return std::unexpected(UrlError::domain_invalid_code_point);
-        if (ends_in_a_number(domain)) return parse_ipv4(domain);
-        return domain;
-    }
-    auto ascii_domain = domain_to_ascii(plain ? std::move(domain) : to_well_formed_utf8(percent_decode(input)));
+    // Most hosts are plain ASCII names without escapes, which go to IDNA as they are; the others are decoded
+    // into a copy first.
+    bool plain = true;
+    for (char c : input) plain = plain && c != '%' && static_cast<unsigned char>(c) < 0x80;
+    const std::string decoded = plain ? std::string() : to_well_formed_utf8(percent_decode(input));
+    const std::string_view domain = plain ? input : std::string_view(decoded);
+    // Forbidden code points are refused before IDNA: IDNA keeps every ASCII code point but upper-case letters as
+    // it is, so this refuses only what the check of its result would refuse, and the ASCII fallback needs it.
+    if (has_forbidden_domain_code_point(domain)) return std::unexpected(UrlError::domain_invalid_code_point);
+    auto ascii_domain = domain_to_ascii(domain);
     if (!ascii_domain) return ascii_domain;
-    for (char c : *ascii_domain) {
-        if (is_forbidden_domain_code_point(static_cast<unsigned char>(c))) {
-            return std::unexpected(UrlError::domain_invalid_code_point);
-        }
-    }
+    if (has_forbidden_domain_code_point(*ascii_domain)) return std::unexpected(UrlError::domain_invalid_code_point);
     if (ends_in_a_number(*ascii_domain)) return parse_ipv4(*ascii_domain);
     return ascii_domain;
 }

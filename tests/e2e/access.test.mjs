@@ -33,6 +33,8 @@ function chainPage(url) {
   if (index < 0) return null;
   const next = CHAIN[index + 1] ?? "https://lanternwell.example/done";
   return `<!doctype html><title>probe</title><script>
+fetch(${JSON.stringify(REPORT)}, { method: "POST", body: JSON.stringify({ label: "sign-in function", href: location.href,
+  type: typeof window.__lwlDesktopGoogleSignIn }) });
 ${probeScript({ label: url.href, commands: COMMANDS, reportTo: REPORT })
   .replace(/\}\)\(\);\s*$/, `location.href = ${JSON.stringify(next)}; })();`)}
 </script>`;
@@ -87,6 +89,13 @@ test("the course host and its subdomains over https are admitted; every other or
   assert.equal(admitted(CHAIN[2])[0].value, NAME);
   assert.deepEqual(admitted(CHAIN[3])[0], { cmd: "plugin:app|name", ok: true, value: "Lanternwell" });
   for (const label of CHAIN.slice(4)) assert.equal(admitted(label)[0].value, NAME, label);
+
+  // The sign-in script runs only where the sign-in command is admitted: the course host, its subdomains and
+  // the development server.
+  const functions = Object.fromEntries(web.reports.filter((r) => r.label === "sign-in function")
+    .map((r) => [r.href, r.type]));
+  assert.deepEqual(CHAIN.map((label) => functions[new URL(label).href]),
+    ["function", "function", "undefined", "function", "undefined", "undefined", "undefined"]);
 });
 
 test("the local origin serves its test page for any path and its pages are local callers", { skip: !HOST }, async () => {
@@ -144,4 +153,37 @@ test("a page's window commands act on its own window only", { skip: !HOST }, asy
     { cmd: "plugin:window|title", ok: true, value: "Lanternwell Host" },
     { cmd: "plugin:window|title", ok: false, value: "a page may act only on its own window (main)" },
   ]);
+});
+
+test("a script for the pages admitted to a command runs in exactly those pages", { skip: !HOST }, async () => {
+  const SIGN_IN = "plugin:google-auth|sign_in";
+  const REFUSED = `Command ${SIGN_IN} not allowed by ACL`;
+  const pages = ["lwapp://localhost/probe", ...CHAIN];
+  // Each page notes whether the restricted script ran, asks the access check about the command, and goes on.
+  const probe = path.join(session.root, "scope-probe.js");
+  await writeFile(
+    probe,
+    `document.addEventListener("DOMContentLoaded", async function () {
+       const pages = ${JSON.stringify(pages)};
+       const ran = typeof window.__lwAdmittedOnly;
+       let answer;
+       try { answer = await window.__LANTERNWELL__.core.invoke(${JSON.stringify(SIGN_IN)}, {}); }
+       catch (error) { answer = String(error); }
+       await fetch(${JSON.stringify(LOCAL_REPORT)}, { method: "POST", mode: "no-cors",
+         body: JSON.stringify({ label: "scope", href: location.href, ran, answer }) });
+       const next = pages[pages.indexOf(location.href) + 1];
+       if (next) location.href = next;
+     });`,
+  );
+  const restricted = path.join(session.root, "scope-restricted.js");
+  await writeFile(restricted, `window.__lwAdmittedOnly = "lanternwell-e2e-client.apps.example";`);
+  session.launch(HOST, [pages[0], probe, restricted, SIGN_IN]);
+  await web.waitForReport((r) => r.label === "scope" && r.href === new URL(pages.at(-1)).href, { timeout: 60000 });
+
+  const seen = Object.fromEntries(web.reports.filter((r) => r.label === "scope").map((r) => [r.href, r]));
+  const ran = pages.map((page) => [page, seen[new URL(page).href]?.ran]);
+  const admitted = pages.map((page) => [page, seen[new URL(page).href]?.answer !== REFUSED ? "string" : "undefined"]);
+  assert.deepEqual(ran, admitted);
+  // The local origin, the course host and its subdomains, and the development server only.
+  assert.deepEqual(ran.filter(([, r]) => r === "string").map(([page]) => page), pages.slice(0, 3).concat(pages[4]));
 });

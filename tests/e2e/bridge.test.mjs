@@ -30,6 +30,76 @@ const PAGES = {
     for (let i = 1; i < 20; i++) parent.postMessage("__lw_req:" + i + ":" + call, "*");
     ${report('{ label: "frame", hasGlobal: typeof window.__LANTERNWELL__ }')}
   </script>`,
+  // A course page that sends calls nested far too deeply: raw request texts on its own window, as deep as it
+  // likes, and through the page interface as deep as the engine's JSON.stringify goes; then an ordinary round
+  // trip through the event bus.
+  "https://lanternwell.example/deep": `<!doctype html><script>
+    (async () => {
+      const commands = ["plugin:event|emit", "plugin:event|listen", "plugin:event|unlisten", "plugin:app|name"];
+      // An emit that reaches a listener also serializes its payload into the delivery.
+      await window.__LANTERNWELL__.event.listen("deep", () => {});
+      let id = 1000;
+      for (const levels of [100000, 1000000]) {
+        // The longer one never closes: a million levels closed would be above the size limit.
+        const deep = "[".repeat(levels) + (levels < 1000000 ? "]".repeat(levels) + "}}" : "");
+        for (const cmd of commands) {
+          window.postMessage("__lw_req:" + id++ + ':{"cmd":"' + cmd + '","args":{"event":"deep","payload":' + deep, "*");
+        }
+      }
+      let payload = 1;
+      for (let i = 0; i < 40000; i++) payload = [payload];
+      const results = [];
+      for (const cmd of commands) {
+        try {
+          results.push([cmd, true, await window.__LANTERNWELL__.core.invoke(cmd, { event: "deep", eventId: 1, payload })]);
+        } catch (error) {
+          results.push([cmd, false, error]);
+        }
+      }
+      let hear;
+      const heard = new Promise((resolve) => (hear = resolve));
+      await window.__LANTERNWELL__.event.listen("after", (event) => hear(event.payload));
+      await window.__LANTERNWELL__.event.emit("after", { still: "alive" });
+      const after = await heard;
+      const name = await window.__LANTERNWELL__.core.invoke("plugin:app|name", {});
+      ${report('{ label: "deep", results, after, name }')}
+    })();
+  </script>`,
+  // A course page whose own script tries to read answers and settle calls: it listens to every message and
+  // every hand-over event on its window, forges answers in the old and in the channel's form for the ids the
+  // page interface hands out, and asks for a channel of its own, all while calls of the interface are waiting.
+  "https://lanternwell.example/eavesdrop": `<!doctype html><script>
+    const seen = [];
+    const note = (event) => seen.push(event.type + ":" + (typeof event.data === "string" ? event.data :
+      JSON.stringify(event.data ?? "")) + ":" + (event.ports?.length ?? 0));
+    window.addEventListener("message", note, true);
+    window.addEventListener("message", note);
+    for (const type of ["__lw_bridge_hello", "__lw_bridge_port"]) window.addEventListener(type, note, true);
+    const forge = () => {
+      for (let id = 1; id < 50; id++) {
+        window.postMessage("__lw_res:" + JSON.stringify({ id, ok: true, value: "forged" }), "*");
+        window.postMessage({ id, ok: true, value: "forged" }, "*");
+      }
+    };
+    (async () => {
+      const core = window.__LANTERNWELL__.core;
+      const calls = [core.invoke("plugin:app|name", {}), core.invoke("plugin:app|identifier", {}),
+                     core.invoke("plugin:window|title", {})];
+      forge();
+      // A channel of its own: a hello to the relay, and an offer of a port that the page holds.
+      const got = [];
+      window.addEventListener("__lw_bridge_port", (event) => got.push(event.ports.length), true);
+      window.dispatchEvent(new Event("__lw_bridge_hello"));
+      const own = new MessageChannel();
+      own.port1.onmessage = (event) => got.push("own:" + JSON.stringify(event.data));
+      window.dispatchEvent(new MessageEvent("__lw_bridge_port", { ports: [own.port2], cancelable: true }));
+      calls.push(core.invoke("plugin:app|name", {}));
+      forge();
+      const answers = await Promise.all(calls);
+      await new Promise((resolve) => setTimeout(resolve, 300));
+      ${report('{ label: "eavesdrop", answers, seen: seen.filter((s) => !s.includes("forged")), got }')}
+    })();
+  </script>`,
   "https://lanternwell.example/nav": `<!doctype html><title>nav</title><script>
     window.addEventListener("load", () => setTimeout(() => {
       history.pushState(null, "", "/nav/pushed");
@@ -82,6 +152,30 @@ test("an iframe's messages to its parent never reach native code", { skip: !HOST
   assert.equal(frame.hasGlobal, "undefined");
   await web.waitForReport((r) => r.label === "framed-done");
   assert.equal(web.reports.find((r) => r.label === "forged-arrived"), undefined);
+});
+
+test("call bodies nested too deeply are refused, and the shell goes on answering", { skip: !HOST }, async () => {
+  const host = session.launch(HOST, ["https://lanternwell.example/deep"]);
+  const report = await Promise.race([
+    web.waitForReport((r) => r.label === "deep", { timeout: 60000 }),
+    host.exited.then((how) => assert.fail(`the host ended: ${JSON.stringify(how)}`)),
+  ]);
+  const refused = "invalid call: nested too deeply (more than 256 levels)";
+  assert.deepEqual(report.results,
+    ["plugin:event|emit", "plugin:event|listen", "plugin:event|unlisten", "plugin:app|name"].map((cmd) =>
+      [cmd, false, refused]));
+  assert.deepEqual(report.after, { still: "alive" });
+  assert.equal(report.name, "Lanternwell");
+  assert.equal(await host.exitWithin(500), null);
+});
+
+test("answers reach only the call that asked: a page's script sees none and cannot forge one", { skip: !HOST }, async () => {
+  session.launch(HOST, ["https://lanternwell.example/eavesdrop"]);
+  const report = await web.waitForReport((r) => r.label === "eavesdrop", { timeout: 30000 });
+  assert.deepEqual(report.answers, ["Lanternwell", "com.lanternwell.desktop", "Lanternwell Host", "Lanternwell"]);
+  // Only the page's own hello and offer, which nobody answers or takes.
+  assert.deepEqual(report.seen, ["__lw_bridge_hello:\"\":0", "__lw_bridge_port:\"\":1"]);
+  assert.deepEqual(report.got, [1]);
 });
 
 test("same-document navigations are reported as finished loads, once each", { skip: !HOST }, async () => {

@@ -18,6 +18,9 @@ const TEXTS = [
   "今天还没学中文 — your daily streak resets at midnight. Save it in 5 min? ⏳",
 ];
 
+// The installed program's command (a link into its own folder), when the installation test has made one.
+const INSTALLED = process.env.LANTERNWELL_INSTALLED_COMMAND;
+
 const sessions = [];
 after(async () => {
   for (const s of sessions) await s.stop();
@@ -90,4 +93,14 @@ test("without the sound file the notification still comes and nothing is printed
   assert.equal(await sink.bytes(), 0);
   assert.equal(app.stderr, "");
   assert.deepEqual(app.lines, []);
+});
+
+test("the installed program, started by its command, opens and finds its sound", { skip: !INSTALLED }, async () => {
+  const { session, bus, sink, notifications, app, item, remind } = await start({ program: INSTALLED });
+  await session.waitForWindow("Lanternwell");
+  await bus.host("click", item, remind);
+  const shown = await notifications.waitFor((m) => m.summary !== undefined);
+  assert.equal(shown.hints["desktop-entry"], "com.lanternwell.desktop");
+  await waitFor(async () => (await sink.bytes()) === CHIME_BYTES, { what: "the chime in the sink" });
+  assert.equal(app.stderr, "");
 });

@@ -67,7 +67,8 @@ export function sanitizerOptions() {
 export async function startShell(session, program) {
   const bus = await TrayBus.start(session);
   const watcher = await bus.watcher();
-  const launch = (args = []) => session.launch(program, args, { env: { ...bus.env, ...sanitizerOptions() } });
+  const launch = (args = [], env = {}) =>
+    session.launch(program, args, { env: { ...bus.env, ...sanitizerOptions(), ...env } });
   const shell = launch();
   const { registered } = await watcher.waitFor((m) => m.registered, { timeout: 30000 });
   const [window] = await session.waitForWindow("Lanternwell");

@@ -165,6 +165,23 @@ test("a second launch ends with 0 and brings the hidden window back", { skip: !P
   assert.deepEqual(await session.visibleWindows("Lanternwell"), [id]);
 });
 
+test("a second launch without a display hands over, ends with 0 and brings the hidden window back", { skip: !PROGRAM }, async () => {
+  await showFromTray();
+  await session.tool("wmctrl", ["-i", "-c", id]);
+  await gone();
+
+  const second = launch([], { DISPLAY: undefined, WAYLAND_DISPLAY: undefined });
+  const ended = await exitOf(second, 30000);
+  assert.deepEqual(ended, { code: 0, signal: null }, second.stderr.slice(-4000));
+  await shown();
+  assert.equal(shell.child.exitCode, null);
+
+  // A first instance (on a bus where none runs) still needs the display.
+  const lone = session.launch(PROGRAM, [], { env: { DISPLAY: undefined, WAYLAND_DISPLAY: undefined } });
+  assert.deepEqual(await exitOf(lone, 30000), { code: 101, signal: null });
+  assert.match(lone.stderr, /cannot open the display/);
+});
+
 test("quit from the tray menu ends the process with exit code 0 while the window is hidden", { skip: !PROGRAM }, async () => {
   await session.tool("wmctrl", ["-i", "-c", id]);
   await gone();

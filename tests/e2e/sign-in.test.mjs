@@ -286,19 +286,18 @@ test("calls share nothing: two at once are two sign-ins, and one left behind by 
   assert.equal(shell.child.exitCode, null);
 });
 
-test("a page of another site is refused the sign-in by the access check, and nothing reaches the provider", { skip: !PROGRAM }, async () => {
+test("a page of another site gets no sign-in function, its own call is refused, and nothing reaches the provider", { skip: !PROGRAM }, async () => {
   // Every sign-in so far sent the browser to the provider once; wait until all of those visits are on record.
   const authorized = provider.seen.authorize.length;
   const visits = (await browserVisits(authorized)).length;
   await course.go("https://evil.test/");
   const evil = await calls.page("https://evil.test/");
-  assert.equal(evil.early, "function");
-  const outcome = await evil.run(SIGN_IN);
-  assert.deepEqual(outcome, {
-    ok: false,
-    error: true,
-    value: "Command plugin:google-auth|sign_in not allowed by ACL" + FINGERPRINT,
-  });
+  // The sign-in script, which carries the client's settings, never ran in this document.
+  assert.equal(evil.early, "undefined");
+  assert.deepEqual(await evil.run("return typeof window.__lwlDesktopGoogleSignIn;"), { ok: true, value: "undefined" });
+  const outcome = await evil.run(`return await window.__LANTERNWELL__.core.invoke("plugin:google-auth|sign_in",
+    { payload: { clientId: "x", clientSecret: "y", scopes: ["openid"] } });`);
+  assert.deepEqual(outcome, { ok: false, error: false, value: "Command plugin:google-auth|sign_in not allowed by ACL" });
   assert.equal(provider.seen.authorize.length, authorized);
   assert.equal((await browserVisits(authorized)).length, visits);
 });

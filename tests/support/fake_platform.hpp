@@ -202,8 +202,10 @@ public:
     FakeTrayIcon(FakeApp& app, platform::TrayIconConfig config) : m_app(app), m_config(std::move(config)) {}
     std::string id() const override { return m_config.id; }
     platform::App& app() override;
+    bool host_present() const override { return host; }
 
     // Test side.
+    bool host = true;  // a tray host shows the icon
     const platform::TrayIconConfig& config() const { return m_config; }
     // A mouse action on the icon: the icon-event handler first, then the menu where the settings open it
     // (journal "tray menu opened").

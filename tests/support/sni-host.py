@@ -1,14 +1,17 @@
 #!/usr/bin/python3
 """A StatusNotifierWatcher and a tray host for the end-to-end tests, on the session bus of the environment.
 
-  sni-host.py watch                      own org.kde.StatusNotifierWatcher; print one JSON line per
-                                         registration ({"registered": service, "sender": unique name})
+  sni-host.py watch [--no-host]          own org.kde.StatusNotifierWatcher; print one JSON line per
+                                         registration ({"registered": service, "sender": unique name});
+                                         with --no-host no tray host is registered until one registers
+  sni-host.py register-host              register a tray host with the watcher
   sni-host.py props SERVICE              print the item's properties as JSON
   sni-host.py menu SERVICE               print the item's menu (GetLayout, GetGroupProperties, AboutToShow) as JSON
   sni-host.py call SERVICE METHOD X Y    call Activate, ContextMenu or SecondaryActivate
   sni-host.py click SERVICE ID [group]   send a dbusmenu "clicked" event, with Event or EventGroup
 """
 import json
+import os
 import sys
 import time
 
@@ -43,9 +46,10 @@ def call(connection, service, path, iface, method, args, reply_type):
                                 Gio.DBusCallFlags.NONE, 5000, None)
 
 
-def watch():
+def watch(host=True):
     connection = bus()
     items = []
+    hosts = [True] if host else []
 
     def on_call(conn, sender, path, iface, method, params, invocation):
         if method == "RegisterStatusNotifierItem":
@@ -54,6 +58,16 @@ def watch():
             print(json.dumps({"registered": service, "sender": sender}), flush=True)
             # A real host started against this watcher learns of the item the usual way.
             conn.emit_signal(None, path, iface, "StatusNotifierItemRegistered", GLib.Variant("(s)", (service,)))
+        if method == "RegisterStatusNotifierHost":
+            hosts.append(params.unpack()[0])
+            print(json.dumps({"host": params.unpack()[0]}), flush=True)
+            invocation.return_value(None)
+            # Both ways a watcher tells of a new host: its own signal and the property's change notice.
+            conn.emit_signal(None, path, iface, "StatusNotifierHostRegistered", None)
+            conn.emit_signal(None, path, "org.freedesktop.DBus.Properties", "PropertiesChanged",
+                             GLib.Variant("(sa{sv}as)", (iface, {"IsStatusNotifierHostRegistered":
+                                                                 GLib.Variant("b", True)}, [])))
+            return
         if method == "GetObjectPathForItemName":
             # The extension that gtk-sni-tray's host asks its watcher for.
             invocation.return_value(GLib.Variant("(s)", (ITEM_PATH,)))
@@ -64,7 +78,7 @@ def watch():
         if name == "RegisteredStatusNotifierItems":
             return GLib.Variant("as", items)
         if name == "IsStatusNotifierHostRegistered":
-            return GLib.Variant("b", True)
+            return GLib.Variant("b", bool(hosts))
         return GLib.Variant("i", 0)
 
     node = Gio.DBusNodeInfo.new_for_xml(WATCHER_XML)
@@ -77,6 +91,14 @@ def watch():
     Gio.bus_own_name_on_connection(connection, "org.kde.StatusNotifierWatcher",
                                    Gio.BusNameOwnerFlags.NONE, acquired, lambda *_: loop.quit())
     loop.run()
+
+
+def register_host():
+    connection = bus()
+    name = "org.kde.StatusNotifierHost-%d" % os.getpid()
+    call(connection, "org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher", "org.kde.StatusNotifierWatcher",
+         "RegisterStatusNotifierHost", GLib.Variant("(s)", (name,)), None)
+    print(json.dumps({"registered-host": name}))
 
 
 def props(service):
@@ -154,7 +176,9 @@ def click(service, ident, group=False):
 def main(argv):
     try:
         if argv[1] == "watch":
-            watch()
+            watch(host="--no-host" not in argv[2:])
+        elif argv[1] == "register-host":
+            register_host()
         elif argv[1] == "props":
             props(argv[2])
         elif argv[1] == "menu":

@@ -5,36 +5,53 @@
   "use strict";
   if (window.__LANTERNWELL__ && window.__LANTERNWELL__.core) return;
 
-  var REQUEST = "__lw_req:";
-  var ANSWER = "__lw_res:";
+  var HELLO = "__lw_bridge_hello";
+  var OFFER = "__lw_bridge_port";
   var DRAG_ATTRIBUTE = "data-lw-drag-region";
   var internals = window.__LANTERNWELL_INTERNALS__ || {};
   var ownLabel = internals.windowLabel || "main";
-  // Kept from the start, so that a page that replaces these builtins later cannot change what its calls say.
-  var post = window.postMessage.bind(window);
+  // Kept from the start, so that a page that replaces these builtins later cannot change what its calls say or
+  // read what comes back.
   var stringify = JSON.stringify;
-  var parse = JSON.parse;
-  var pending = new Map();
+  var PromiseType = Promise;
+  var portsOf = Object.getOwnPropertyDescriptor(MessageEvent.prototype, "ports").get;
+  var dataOf = Object.getOwnPropertyDescriptor(MessageEvent.prototype, "data").get;
+  var apply = Reflect.apply;
+  // No prototype methods: a page that patches Map cannot reach the waiting calls.
+  var pending = Object.create(null);
+  var queued = [];
+  var send = null;
   var nextId = 1;
 
-  window.addEventListener("message", function (event) {
-    if (event.source !== window || typeof event.data !== "string") return;
-    if (event.data.slice(0, ANSWER.length) !== ANSWER) return;
-    var answer;
-    try {
-      answer = parse(event.data.slice(ANSWER.length));
-    } catch (e) {
-      return;
-    }
-    var waiting = pending.get(answer.id);
+  function onAnswer(event) {
+    var answer = apply(dataOf, event, []);
+    if (!answer || typeof answer !== "object") return;
+    var waiting = pending[answer.id];
     if (!waiting) return;
-    pending.delete(answer.id);
-    if (answer.ok) waiting.resolve(answer.value);
+    delete pending[answer.id];
+    if (answer.ok === true) waiting.resolve(answer.value);
     else waiting.reject(answer.value);
-  });
+  }
+
+  // The private channel to the relay, handed over by the relay before any page script runs (see its script).
+  function onOffer(event) {
+    if (send) return;
+    var ports = apply(portsOf, event, []);
+    if (!ports || ports.length !== 1) return;
+    event.stopImmediatePropagation();
+    event.preventDefault();
+    window.removeEventListener(OFFER, onOffer, true);
+    var port = ports[0];
+    port.onmessage = onAnswer;
+    send = port.postMessage.bind(port);
+    for (var i = 0; i < queued.length; i++) send(queued[i]);
+    queued = null;
+  }
+  window.addEventListener(OFFER, onOffer, true);
+  if (!send) window.dispatchEvent(new Event(HELLO));
 
   function invoke(cmd, args) {
-    return new Promise(function (resolve, reject) {
+    return new PromiseType(function (resolve, reject) {
       var body;
       try {
         body = stringify({ cmd: cmd, args: args === undefined ? {} : args });
@@ -43,8 +60,10 @@
         return;
       }
       var id = nextId++;
-      pending.set(id, { resolve: resolve, reject: reject });
-      post(REQUEST + id + ":" + body, "*");
+      pending[id] = { resolve: resolve, reject: reject };
+      var request = { id: id, body: body };
+      if (send) send(request);
+      else queued[queued.length] = request;
     });
   }
 

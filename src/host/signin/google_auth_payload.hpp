@@ -5,8 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/error.hpp"
 #include "host/signin/sign_in_request.hpp"
+#include "platform/error.hpp"
 
 namespace lanternwell::host::google_auth {
 

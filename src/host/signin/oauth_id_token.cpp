@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/json_depth.hpp"
 #include "host/signin/oauth_pkce.hpp"
 
 namespace lanternwell::host::oauth {
@@ -32,6 +33,9 @@ Result<nlohmann::json> decode_id_token_claims(std::string_view token) {
     if (second_dot == std::string_view::npos) return fail("the identity token is not a JSON Web Token");
     const auto payload = base64url_decode(token.substr(first_dot + 1, second_dot - first_dot - 1));
     if (!payload) return fail("the identity token's claims are not base64url");
+    if (json_nesting_exceeds(*payload)) {
+        return fail(std::string("the identity token's claims are ") + std::string(JSON_TOO_DEEP_MESSAGE));
+    }
     auto claims = nlohmann::json::parse(*payload, nullptr, false);
     if (!claims.is_object()) return fail("the identity token's claims are not a JSON object");
     return claims;

@@ -1,11 +1,11 @@
 // A small program built on the platform layer alone, for the end-to-end tests of that layer while they need
 // control the shell does not give: one window "main" on the address given, an optional document-start script
-// read from a file, close requests turned into hiding, and every page load, close request and hand-over
+// read from a file, optionally a second one that runs only where the access table admits the page to a command, close requests turned into hiding, and every page load, close request and hand-over
 // written to standard output as one line. A second launch with the argument --quit ends the first instance.
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
-#include <iterator>
+#include <sstream>
 #include <string>
 
 #include "base/fatal.hpp"
@@ -47,7 +47,7 @@ void on_page_load(platform::Window&, const platform::PageLoadPayload& payload) {
 
 int host_main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s URL [SCRIPT_FILE]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s URL [SCRIPT_FILE [ADMITTED_SCRIPT_FILE COMMAND]]\n", argv[0]);
         return 2;
     }
     // A launch that only hands --quit over needs no page of its own.
@@ -56,19 +56,27 @@ int host_main(int argc, char** argv) {
         std::fprintf(stderr, "invalid URL: %s\n", argv[1]);
         return 2;
     }
-    std::string script;
-    if (argc >= 3) {
-        std::ifstream file(argv[2]);
-        script.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    }
+    const auto read = [](const char* path) {
+        std::ifstream file(path);
+        // Through the stream buffer: g++ 12 reports istreambuf_iterator's inlined form as a null dereference.
+        std::ostringstream text;
+        text << file.rdbuf();
+        return std::move(text).str();
+    };
+    const std::string script = argc >= 3 ? read(argv[2]) : std::string();
+    const std::string admitted_script = argc >= 5 ? read(argv[3]) : std::string();
+    const std::string admitted_command = argc >= 5 ? argv[4] : "";
 
     platform::AppBuilder builder;
     builder.plugin(platform::make_single_instance_plugin(&on_second_instance));
-    builder.setup([url = *url, script](platform::App& app) -> platform::Result<void> {
+    builder.setup([url = *url, script, admitted_script, admitted_command](platform::App& app) -> platform::Result<void> {
         platform::WindowBuilder window_builder(app, "main", url);
         window_builder.title("Lanternwell Host").inner_size(900, 640).min_inner_size(400, 300);
         window_builder.resizable(true).decorations(false).center().on_page_load(&on_page_load);
         if (!script.empty()) window_builder.initialization_script(script, true);
+        if (!admitted_script.empty()) {
+            window_builder.initialization_script_where_admitted(admitted_script, true, admitted_command);
+        }
         auto window = window_builder.build();
         if (!window) return std::unexpected(window.error());
         (*window)->on_window_event([handle = *window](platform::WindowEvent& event) {

@@ -84,8 +84,9 @@ export class TrayBus {
     return peer;
   }
 
-  async watcher() {
-    const peer = this.#peer("sni-host.py", ["watch"]);
+  // The test watcher; with `host: false` it says that no tray host is registered until one registers.
+  async watcher({ host = true } = {}) {
+    const peer = this.#peer("sni-host.py", host ? ["watch"] : ["watch", "--no-host"]);
     await peer.waitFor((m) => m.watching);
     return peer;
   }

@@ -62,6 +62,8 @@ TEST(AccessCheck, RefusesEveryOtherPageAndEveryOtherWindow) {
         {remote("https://evil" + HOST + "/"), "main"},
         {remote("https://" + HOST + ".evil.example/"), "main"},
         {remote("https://" + HOST + "@evil.example/"), "main"},
+        {remote("https://" + HOST + "%00.%C3%A9vil.test/x"), "main"},
+        {remote("https://www." + HOST + "%00.%C3%A9vil.test/x"), "main"},
         {remote("https://evil.example/?u=https://" + HOST + "/"), "main"},
         {remote("not a url"), "main"},
         {local(), "other"},

@@ -1,11 +1,17 @@
 #include "config/capabilities.hpp"
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "config/built_in_context.hpp"
 #include "lanternwell/build_settings.hpp"
+#include "web/url_pattern.hpp"
 
 namespace lanternwell::config {
+
+extern const std::string_view WEB_PAGES_CAPABILITY_JSON;
+
 namespace {
 
 const BuiltInContext& record() {
@@ -243,6 +249,40 @@ TEST(CommandGrants, MalformedCapabilitiesAreRejected) {
     const auto manifests = build_manifests();
     Capability unknown{"x", {"main"}, {}, true, {}, {"core:window:allow-fly"}};
     EXPECT_FALSE(resolve_capabilities(manifests, std::span(&unknown, 1)));
+}
+
+// A course host with a port, as the build settings carry it: the web pages' patterns admit the course's pages on
+// that port only, and every pattern still compiles.
+TEST(CommandGrants, TheCourseHostsPortIsCarriedIntoTheWebPagesPatterns) {
+    struct Case {
+        const char* course_host;
+        std::vector<std::string> admitted;
+        std::vector<std::string> refused;
+    };
+    const Case cases[] = {
+        {"lanternwell.example:8443",
+         {"https://lanternwell.example:8443/", "https://www.lanternwell.example:8443/course?x=1"},
+         {"https://lanternwell.example/", "https://lanternwell.example:9443/", "http://lanternwell.example:8443/"}},
+        {"localhost:5174", {"https://localhost:5174/lesson", "https://a.localhost:5174/"},
+         {"https://localhost/", "https://localhost:5173/"}},
+    };
+    for (const auto& c : cases) {
+        auto capability = parse_capability(WEB_PAGES_CAPABILITY_JSON, c.course_host);
+        ASSERT_TRUE(capability) << capability.error();
+        std::vector<web::UrlPattern> patterns;
+        for (const auto& text : capability->remote) {
+            auto prepared = prepare_remote_pattern_text(text);
+            ASSERT_TRUE(prepared) << text;
+            auto pattern = web::UrlPattern::parse(*prepared);
+            ASSERT_TRUE(pattern) << text << ": " << pattern.error();
+            patterns.push_back(std::move(*pattern));
+        }
+        const auto admits = [&](const std::string& url) {
+            return std::ranges::any_of(patterns, [&](const web::UrlPattern& p) { return p.test(url); });
+        };
+        for (const auto& url : c.admitted) EXPECT_TRUE(admits(url)) << url << " with " << c.course_host;
+        for (const auto& url : c.refused) EXPECT_FALSE(admits(url)) << url << " with " << c.course_host;
+    }
 }
 
 }  // namespace

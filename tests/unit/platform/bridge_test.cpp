@@ -29,6 +29,12 @@ TEST(DecodeBridgeCall, RejectsEveryMalformedBodyWithAReason) {
         {R"({"cmd":"plugin:app|name","args":"x"})", "invalid call: args must be an object"},
         {std::string(R"({"cmd":"x","args":{"a":")") + std::string(MAX_CALL_BYTES, 'a') + "\"}}",
          "invalid call: larger than 1 MiB"},
+        // Deep payloads are refused before anything copies them, balanced or not, and within the size limit.
+        {R"({"cmd":"plugin:event|emit","args":{"event":"e","payload":)" + std::string(100'000, '[') +
+             std::string(100'000, ']') + "}}",
+         "invalid call: nested too deeply (more than 256 levels)"},
+        {R"({"cmd":"plugin:event|emit","args":{"event":"e","payload":)" + std::string(1'000'000, '['),
+         "invalid call: nested too deeply (more than 256 levels)"},
     };
     for (const auto& c : cases) {
         const auto decoded = decode_bridge_call(c.body);
@@ -45,6 +51,10 @@ TEST(DecodeBridgeCall, TakesTheCommandAndArgumentsAndDefaultsMissingArguments) {
     const auto bare = decode_bridge_call(R"({"cmd":"plugin:app|name"})");
     ASSERT_TRUE(bare.has_value());
     EXPECT_TRUE(bare->args.is_object() && bare->args.empty());
+    // The bound leaves room for far deeper values than any real call has.
+    const auto deep = decode_bridge_call(R"({"cmd":"x","args":{"p":)" + std::string(250, '[') +
+                                         std::string(250, ']') + "}}");
+    ASSERT_TRUE(deep.has_value());
 }
 
 TEST(ClassifyOrigin, OnlyOurSchemeAndHostAreLocal) {

@@ -60,6 +60,7 @@ TEST_F(SetupTest, ConfiguresTheMainWindow) {
     ASSERT_EQ(config.init_scripts.size(), 1u);
     EXPECT_EQ(config.init_scripts[0].script, fill_sign_in_script(build::CLIENT_ID, trim_secret(build::CLIENT_SECRET)));
     EXPECT_TRUE(config.init_scripts[0].top_frame_only);
+    EXPECT_EQ(config.init_scripts[0].only_where_admitted_to, "plugin:google-auth|sign_in");
 
     // One close-to-hide handler is registered once the window exists; the shell itself never shows it.
     EXPECT_EQ(window->handler_count(), 1u);
@@ -169,7 +170,7 @@ INSTANTIATE_TEST_SUITE_P(
         SetupFailure{"tray", fake::IconKind::referenced, [](fake::Failures& f) { f.tray = true; },
                      {"window main build", "menu item open", "menu item remind", "menu item study", "menu item quit",
                       "menu", "tray main-tray build"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(SetupTest, EveryCloseRequestIsCancelledAndHidesTheWindow) {
     auto app = set_up();
@@ -186,6 +187,24 @@ TEST_F(SetupTest, EveryCloseRequestIsCancelledAndHidesTheWindow) {
                                                                           "window main hide"));
     EXPECT_EQ(app->get_window("main"), window);
     EXPECT_FALSE(window->destroyed);
+}
+
+TEST_F(SetupTest, WithoutATrayHostACloseRequestQuitsUntilAHostAppears) {
+    auto app = set_up();
+    auto window = app->window("main");
+    auto& tray = *app->tray_icons().front();
+    tray.host = false;
+
+    // Quits exactly as the tray menu's Quit does, and the window is not hidden on the way.
+    EXPECT_TRUE(window->request_close());
+    EXPECT_EQ(app->exit_code(), 0);
+    EXPECT_TRUE(window->visible);
+    EXPECT_THAT(fake::platform().journal("window main hide"), IsEmpty());
+
+    tray.host = true;
+    EXPECT_TRUE(window->request_close());
+    EXPECT_FALSE(window->visible);
+    EXPECT_THAT(fake::platform().journal("exit"), ElementsAre("exit 0"));
 }
 
 TEST_F(SetupTest, TheCloseHandlerDoesNotKeepTheWindowAlivePastTheApplication) {

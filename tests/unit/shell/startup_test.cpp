@@ -109,7 +109,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "Failed to setup app: error encountered during setup hook: the menu could not be created"},
         StartFailure{"tray", [](fake::Failures& f) { f.tray = true; },
                      "Failed to setup app: error encountered during setup hook: the tray icon could not be created"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(StartupTest, ThreadSpawnFailureStartsNothing) {
     fake::platform().fail.thread_spawn = true;

@@ -140,7 +140,7 @@ INSTANTIATE_TEST_SUITE_P(
         IconCase{"enter", TrayIconEventKind::enter, MouseButton::left, MouseButtonState::up, {}},
         IconCase{"move", TrayIconEventKind::move, MouseButton::left, MouseButtonState::up, {}},
         IconCase{"leave", TrayIconEventKind::leave, MouseButton::left, MouseButtonState::up, {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace
 }  // namespace lanternwell::shell

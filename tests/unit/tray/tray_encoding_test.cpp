@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "host/tray_menu.hpp"
-#include "platform/linux/tray/dbusmenu_layout.hpp"
 #include "platform/linux/notification/notification_service.hpp"
+#include "platform/linux/tray/dbusmenu_layout.hpp"
 #include "platform/linux/tray/sni_icon.hpp"
 #include "platform/linux/tray/tray.hpp"
 

@@ -69,6 +69,8 @@ INSTANTIATE_TEST_SUITE_P(
         OriginCase{"https://evil.test/lanternwell.example/", false, false, false},
         OriginCase{"https://evil.test/?https://lanternwell.example/", false, false, false},
         OriginCase{"https://lanternwell.example@evil.test/", false, false, false},
+        OriginCase{"https://lanternwell.example%00.%C3%A9vil.test/x", false, false, false},
+        OriginCase{"https://app.lanternwell.example%00.%C3%A9vil.test/x", false, false, false},
         OriginCase{"http://localhost:5173/", true, false, false},
         OriginCase{"http://localhost:5173", true, false, false},
         OriginCase{"http://LOCALHOST:5173/src/main.ts?t=1#x", true, false, false},
@@ -125,10 +127,10 @@ TEST(UrlPatternParse, DefaultsAndGetters) {
 
     // The default port is recognised by value, whatever the case of the scheme or the leading zeros.
     for (const char* text : {"HTTPS://h:443/*", "https://h:0443/*"}) {
-        auto p = UrlPattern::parse(text);
-        ASSERT_TRUE(p.has_value()) << text;
-        EXPECT_EQ(p->port(), "") << text;
-        EXPECT_TRUE(p->test("https://h/x")) << text;
+        auto default_port = UrlPattern::parse(text);
+        ASSERT_TRUE(default_port.has_value()) << text;
+        EXPECT_EQ(default_port->port(), "") << text;
+        EXPECT_TRUE(default_port->test("https://h/x")) << text;
     }
 
     auto ipv6 = UrlPattern::parse("http://[\\:\\:1]:5173/*");
@@ -148,7 +150,8 @@ TEST(UrlPatternParse, PlainComponentsAreCanonicalized) {
     };
     for (const Case& c : {Case{"https://LanternWell.EXAMPLE/A/b-c_d~", "lanternwell.example", "", "/A/b-c_d~"},
                           Case{"http://0x7F.1:05173/a//b", "127.0.0.1", "5173", "/a//b"},
-                          Case{"https://h/a/./b/../c", "h", "", "/a/c"}}) {
+                          Case{"https://h/a/./b/../c", "h", "", "/a/c"},
+                          Case{"http://🚲.com/", "xn--h78h.com", "", "/"}}) {
         auto p = UrlPattern::parse(c.pattern);
         ASSERT_TRUE(p.has_value()) << c.pattern << ": " << p.error();
         EXPECT_EQ(p->hostname(), c.hostname) << c.pattern;

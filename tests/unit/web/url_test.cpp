@@ -5,6 +5,8 @@
 namespace lanternwell::web {
 namespace {
 
+using namespace std::string_view_literals;
+
 struct HrefCase {
     const char* input;
     const char* base;
@@ -84,6 +86,13 @@ INSTANTIATE_TEST_SUITE_P(
         HrefCase{"https://lanternwell%2Eexample/", "", "https://lanternwell.example/"},
         HrefCase{"https://lanternwell.example./", "", "https://lanternwell.example./"},
         HrefCase{"https://ＬＡＮＴＥＲＮＷＥＬＬ.example/", "", "https://lanternwell.example/"},
+        HrefCase{"https://%e2%98%83", "", "https://xn--n3h/"},
+        HrefCase{"http://🚲.com/", "", "http://xn--h78h.com/"},
+        HrefCase{"https://XN--BCHER-KVA.example/", "", "https://xn--bcher-kva.example/"},
+        // An ASCII name is only lower-cased, even where a punycode label does not decode to a valid label.
+        HrefCase{"http://a.b.c.XN--pokxncvks", "", "http://a.b.c.xn--pokxncvks/"},
+        HrefCase{"https://xn--/", "", "https://xn--/"},
+        HrefCase{"https://xn--a.example/", "", "https://xn--a.example/"},
         // IPv4 in every number form.
         HrefCase{"http://0x7f.1/", "", "http://127.0.0.1/"},
         HrefCase{"http://2130706433/", "", "http://127.0.0.1/"},
@@ -137,7 +146,7 @@ TEST(UrlGetters, OpaqueOriginsAreNull) {
 }
 
 struct FailureCase {
-    const char* input;
+    std::string_view input;
     const char* base;
     const char* error;
 };
@@ -166,7 +175,17 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"https://a%25b/", "", "domain-invalid-code-point"},
         FailureCase{"https://a b/", "", "domain-invalid-code-point"},
         FailureCase{"https://a^b/", "", "domain-invalid-code-point"},
-        FailureCase{"https://xn--a.example/", "", "domain-to-ASCII"},
+        // A host is judged whole: a NUL or other forbidden code point is refused, also among non-ASCII text.
+        FailureCase{"https://lanternwell.example%00.%C3%A9vil.test/x", "", "domain-invalid-code-point"},
+        FailureCase{"http://a\0\uFF46b/"sv, "", "domain-invalid-code-point"},
+        FailureCase{"https://%C3%A9%2F.test/", "", "domain-invalid-code-point"},
+        FailureCase{"https://\uFF0F.test/", "", "domain-invalid-code-point"},
+        // Beside non-ASCII text a punycode label must decode to a valid label; bidi and joiner rules hold.
+        FailureCase{"https://\u00E9.xn--pokxncvks/", "", "domain-to-ASCII"},
+        FailureCase{"https://xn--a.\u00E9/", "", "domain-to-ASCII"},
+        FailureCase{"https://a\u200Db.example/", "", "domain-to-ASCII"},
+        FailureCase{"https://\u05D0a.example/", "", "domain-to-ASCII"},
+        FailureCase{"https://\u00AD/", "", "domain-to-ASCII"},
         FailureCase{"https://h:65536/", "", "port-out-of-range"},
         FailureCase{"https://h:99999999999999999999/", "", "port-out-of-range"},
         FailureCase{"https://h:8a/", "", "port-invalid"},

@@ -5,8 +5,8 @@
 #include <unistd.h>
 
 #include <fstream>
-#include <iterator>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -14,6 +14,7 @@
 #include "platform/app.hpp"
 #include "platform/linux/common/dispatch.hpp"
 #include "platform/linux/common/glib_ptr.hpp"
+#include "platform/linux/instance/single_instance_args.hpp"
 
 namespace lanternwell::platform {
 namespace {
@@ -29,24 +30,14 @@ constexpr guint32 DO_NOT_QUEUE = 0x4;
 constexpr guint32 PRIMARY_OWNER = 1;
 constexpr guint32 ALREADY_OWNER = 4;
 
-std::string valid_utf8(const std::string& text) {
-    gtk::GCharPtr valid(g_utf8_make_valid(text.data(), static_cast<gssize>(text.size())));
-    return valid.get();
-}
-
 // The process's own argument list, program path first, as the kernel keeps it.
 std::vector<std::string> own_arguments() {
     std::ifstream file("/proc/self/cmdline", std::ios::binary);
-    const std::string all((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    std::vector<std::string> args;
-    std::string::size_type start = 0;
-    while (start < all.size()) {
-        const auto end = all.find('\0', start);
-        args.push_back(valid_utf8(all.substr(start, end - start)));
-        if (end == std::string::npos) break;
-        start = end + 1;
-    }
-    return args;
+    // Through the stream buffer: g++ 12 reports istreambuf_iterator's inlined form as a null dereference.
+    std::ostringstream text;
+    text << file.rdbuf();
+    const std::string all = std::move(text).str();
+    return gtk::split_argument_block(all);
 }
 
 // Empty when it cannot be read or is not valid UTF-8.
@@ -177,17 +168,12 @@ private:
                                                        "hand-over refused");
             return;
         }
-        GVariantIter* iter = nullptr;
-        const gchar* cwd = nullptr;
-        g_variant_get(parameters, "(as&s)", &iter, &cwd);
-        std::vector<std::string> args;
-        const gchar* arg = nullptr;
-        while (g_variant_iter_next(iter, "&s", &arg)) args.emplace_back(arg);
-        g_variant_iter_free(iter);
-        std::string dir = cwd ? cwd : "";
+        gtk::HandOver hand_over = gtk::read_hand_over(parameters);
         // The second launch waits for this answer, so it ends only after the hand-over was handled.
         if (self->m_callback && self->m_app) {
-            gtk::run_guarded([&] { self->m_callback(*self->m_app, std::move(args), std::move(dir)); });
+            gtk::run_guarded([&] {
+                self->m_callback(*self->m_app, std::move(hand_over.args), std::move(hand_over.cwd));
+            });
         }
         g_dbus_method_invocation_return_value(invocation, nullptr);
         // The callback may have asked the program to end; the answer must leave before the process does, or the

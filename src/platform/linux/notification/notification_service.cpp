@@ -182,17 +182,17 @@ void DbusNotificationService::notify(const std::string& summary, const std::stri
         m_connection, SERVER_NAME, SERVER_PATH, SERVER_NAME, "Notify", parameters, G_VARIANT_TYPE("(u)"),
         G_DBUS_CALL_FLAGS_NONE, CALL_TIMEOUT_MS, nullptr,
         +[](GObject* source, GAsyncResult* result, gpointer data) {
-            std::unique_ptr<Done> done(static_cast<Done*>(data));
+            std::unique_ptr<Done> answer(static_cast<Done*>(data));
             GError* error = nullptr;
             const GVariantPtr reply(g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error));
-            if (!*done) {
+            if (!*answer) {
                 if (error != nullptr) g_error_free(error);
                 return;
             }
             if (reply) {
-                (*done)({});
+                (*answer)({});
             } else {
-                (*done)(fail("the notification was not shown: " + take_error_message(error, "unknown error")));
+                (*answer)(fail("the notification was not shown: " + take_error_message(error, "unknown error")));
             }
         },
         new Done(std::move(done)));

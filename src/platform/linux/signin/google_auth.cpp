@@ -5,12 +5,12 @@
 
 #include <libsoup/soup.h>
 
-#include "lanternwell/build_settings.hpp"
 #include "host/signin/google_auth_payload.hpp"
+#include "host/signin/oauth_record.hpp"
+#include "lanternwell/build_settings.hpp"
 #include "platform/linux/signin/oauth_flow.hpp"
 #include "platform/linux/signin/oauth_glib.hpp"
 #include "platform/linux/signin/oauth_http.hpp"
-#include "host/signin/oauth_record.hpp"
 #include "platform/plugins.hpp"
 
 namespace lanternwell::platform {

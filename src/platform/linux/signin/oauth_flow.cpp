@@ -7,11 +7,11 @@
 #include <gio/gio.h>
 #include <libsoup/soup.h>
 
-#include "platform/linux/signin/oauth_glib.hpp"
-#include "platform/linux/signin/oauth_http.hpp"
 #include "host/signin/oauth_id_token.hpp"
 #include "host/signin/oauth_pkce.hpp"
 #include "host/signin/oauth_record.hpp"
+#include "platform/linux/signin/oauth_glib.hpp"
+#include "platform/linux/signin/oauth_http.hpp"
 
 namespace lanternwell::platform::oauth {
 

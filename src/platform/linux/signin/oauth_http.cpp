@@ -5,6 +5,7 @@
 #include <system_error>
 #include <thread>
 
+#include "base/json_depth.hpp"
 #include "platform/linux/signin/oauth_glib.hpp"
 
 namespace lanternwell::platform::oauth {
@@ -45,6 +46,11 @@ void on_post_done(GObject* source, GAsyncResult* result, gpointer data) {
         gsize size = 0;
         const auto* data_start = static_cast<const char*>(g_bytes_get_data(bytes.get(), &size));
         const std::string_view text(data_start ? data_start : "", size);
+        // The answer ends up in the page's answer, which is copied and serialized recursively.
+        if (json_nesting_exceeds(text)) {
+            pending->reply(fail(std::string("the provider's answer is ") + std::string(JSON_TOO_DEEP_MESSAGE)));
+            return;
+        }
         nlohmann::json body = text.empty() ? nlohmann::json() : nlohmann::json::parse(text, nullptr, false);
         const guint status = soup_message_get_status(pending->message.get());
         if (status < 200 || status >= 300) {

@@ -105,11 +105,6 @@ GVariant* unset_property(std::string_view name) {
     return g_variant_new_string("");
 }
 
-void invalid_id(GDBusMethodInvocation* invocation, std::int32_t id) {
-    g_dbus_method_invocation_return_error(invocation, G_DBUS_ERROR, G_DBUS_ERROR_INVALID_ARGS,
-                                          "no menu item with id %d", id);
-}
-
 }  // namespace
 
 DbusMenuServer::DbusMenuServer(GDBusConnection* connection, std::shared_ptr<TrayMenu> menu, ClickHandler on_click)
@@ -152,17 +147,25 @@ GVariant* DbusMenuServer::on_get_property(GDBusConnection*, const gchar*, const 
     return g_variant_new_strv(nullptr, 0);  // IconThemePath: the menu has no icons of its own
 }
 
-void DbusMenuServer::method_call(const std::string& method, GVariant* parameters,
-                                 GDBusMethodInvocation* invocation) {
+DbusMenuAnswer answer_dbusmenu_call(const DbusMenuLayout& layout, std::string_view method, GVariant* parameters) {
+    DbusMenuAnswer answer;
+    const auto reply = [&](GVariant* value) { answer.reply.reset(g_variant_ref_sink(value)); };
+    const auto invalid_id = [&](std::int32_t id) {
+        answer.error = G_DBUS_ERROR_INVALID_ARGS;
+        answer.message = "no menu item with id " + std::to_string(id);
+    };
     if (method == "GetLayout") {
         gint32 parent = 0;
         gint32 depth = 0;
         GVariant* names = nullptr;
         g_variant_get(parameters, "(ii@as)", &parent, &depth, &names);
         const GVariantPtr names_owned(names);
-        const auto layout = m_layout.layout(parent, depth, string_set(names));
-        if (!layout) return invalid_id(invocation, parent);
-        g_dbus_method_invocation_return_value(invocation, g_variant_new("(u@(ia{sv}av))", REVISION, *layout));
+        const auto tree = layout.layout(parent, depth, string_set(names));
+        if (!tree) {
+            invalid_id(parent);
+        } else {
+            reply(g_variant_new("(u@(ia{sv}av))", REVISION, *tree));
+        }
     } else if (method == "GetGroupProperties") {
         GVariant* ids = nullptr;
         GVariant* names = nullptr;
@@ -171,70 +174,88 @@ void DbusMenuServer::method_call(const std::string& method, GVariant* parameters
         const GVariantPtr names_owned(names);
         auto wanted = int_list(ids);
         // An empty list asks for every item.
-        if (wanted.empty()) wanted = m_layout.ids();
+        if (wanted.empty()) wanted = layout.ids();
         const auto filter = string_set(names);
         GVariantBuilder builder;
         g_variant_builder_init(&builder, G_VARIANT_TYPE("a(ia{sv})"));
         for (const auto id : wanted) {
-            if (m_layout.has(id)) g_variant_builder_add(&builder, "(i@a{sv})", id, m_layout.properties(id, filter));
+            if (layout.has(id)) g_variant_builder_add(&builder, "(i@a{sv})", id, layout.properties(id, filter));
         }
-        g_dbus_method_invocation_return_value(invocation, g_variant_new("(a(ia{sv}))", &builder));
+        reply(g_variant_new("(a(ia{sv}))", &builder));
     } else if (method == "GetProperty") {
         gint32 id = 0;
         const gchar* name = nullptr;
         g_variant_get(parameters, "(i&s)", &id, &name);
-        if (!m_layout.has(id)) return invalid_id(invocation, id);
-        const GVariantPtr props(g_variant_ref_sink(m_layout.properties(id, {name})));
-        GVariant* value = g_variant_lookup_value(props.get(), name, nullptr);
-        // Hosts ask for every property they know, set or not; an unset one is answered with its empty value.
-        if (value == nullptr) value = g_variant_ref_sink(unset_property(name));
-        g_dbus_method_invocation_return_value(invocation, g_variant_new("(v)", value));
-        g_variant_unref(value);
+        if (!layout.has(id)) {
+            invalid_id(id);
+        } else {
+            const GVariantPtr props(g_variant_ref_sink(layout.properties(id, {name})));
+            GVariant* value = g_variant_lookup_value(props.get(), name, nullptr);
+            // Hosts ask for every property they know, set or not; an unset one is answered with its empty value.
+            if (value == nullptr) value = g_variant_ref_sink(unset_property(name));
+            reply(g_variant_new("(v)", value));
+            g_variant_unref(value);
+        }
     } else if (method == "Event") {
         gint32 id = 0;
         const gchar* event = nullptr;
         g_variant_get(parameters, "(i&svu)", &id, &event, nullptr, nullptr);
-        if (!m_layout.has(id)) return invalid_id(invocation, id);
-        const bool clicked = std::string(event) == "clicked";
-        // The host waits for this answer; a handler that takes its time (or ends the program) must not
-        // leave it hanging, so the reply goes out first.
-        g_dbus_method_invocation_return_value(invocation, nullptr);
-        if (clicked) click(id);
+        if (!layout.has(id)) {
+            invalid_id(id);
+        } else {
+            reply(g_variant_new_tuple(nullptr, 0));
+            if (std::string_view(event) == "clicked") answer.clicks.push_back(id);
+        }
     } else if (method == "EventGroup") {
         GVariantIter* events = nullptr;
         g_variant_get(parameters, "(a(isvu))", &events);
-        std::vector<std::int32_t> clicks;
         std::vector<std::int32_t> errors;
         gint32 id = 0;
         const gchar* event = nullptr;
         while (g_variant_iter_next(events, "(i&svu)", &id, &event, nullptr, nullptr)) {
-            if (!m_layout.has(id)) {
+            if (!layout.has(id)) {
                 errors.push_back(id);
-            } else if (std::string(event) == "clicked") {
-                clicks.push_back(id);
+            } else if (std::string_view(event) == "clicked") {
+                answer.clicks.push_back(id);
             }
         }
         g_variant_iter_free(events);
-        g_dbus_method_invocation_return_value(invocation, g_variant_new("(@ai)", int_array(errors)));
-        for (const auto clicked : clicks) click(clicked);
+        reply(g_variant_new("(@ai)", int_array(errors)));
     } else if (method == "AboutToShow") {
         gint32 id = 0;
         g_variant_get(parameters, "(i)", &id);
-        if (!m_layout.has(id)) return invalid_id(invocation, id);
-        g_dbus_method_invocation_return_value(invocation, g_variant_new("(b)", FALSE));
+        if (!layout.has(id)) {
+            invalid_id(id);
+        } else {
+            reply(g_variant_new("(b)", FALSE));
+        }
     } else if (method == "AboutToShowGroup") {
         GVariant* ids = nullptr;
         g_variant_get(parameters, "(@ai)", &ids);
         const GVariantPtr ids_owned(ids);
         std::vector<std::int32_t> errors;
         for (const auto id : int_list(ids)) {
-            if (!m_layout.has(id)) errors.push_back(id);
+            if (!layout.has(id)) errors.push_back(id);
         }
-        g_dbus_method_invocation_return_value(invocation, g_variant_new("(@ai@ai)", int_array({}), int_array(errors)));
+        reply(g_variant_new("(@ai@ai)", int_array({}), int_array(errors)));
     } else {
-        g_dbus_method_invocation_return_error(invocation, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_METHOD,
-                                              "unknown method %s", method.c_str());
+        answer.error = G_DBUS_ERROR_UNKNOWN_METHOD;
+        answer.message = "unknown method " + std::string(method);
     }
+    return answer;
+}
+
+void DbusMenuServer::method_call(const std::string& method, GVariant* parameters,
+                                 GDBusMethodInvocation* invocation) {
+    const DbusMenuAnswer answer = answer_dbusmenu_call(m_layout, method, parameters);
+    if (!answer.reply) {
+        g_dbus_method_invocation_return_error_literal(invocation, G_DBUS_ERROR, answer.error, answer.message.c_str());
+        return;
+    }
+    // The host waits for this answer; a handler that takes its time (or ends the program) must not leave it
+    // hanging, so the reply goes out before any click is handled.
+    g_dbus_method_invocation_return_value(invocation, answer.reply.get());
+    for (const auto clicked : answer.clicks) click(clicked);
 }
 
 void DbusMenuServer::click(std::int32_t id) {

@@ -4,13 +4,29 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include <gio/gio.h>
 
 #include "platform/error.hpp"
+#include "platform/linux/common/glib_ptr.hpp"
 #include "platform/linux/tray/dbusmenu_layout.hpp"
 
 namespace lanternwell::platform::gtk {
+
+// What a dbusmenu method call is answered with: the reply's out-arguments, or a D-Bus error when there is no
+// reply, and the items that the call clicked, to be reported only once the answer has gone out.
+struct DbusMenuAnswer {
+    GVariantPtr reply;
+    GDBusError error = G_DBUS_ERROR_FAILED;
+    std::string message;
+    std::vector<std::int32_t> clicks;
+};
+
+// Answers one call of the com.canonical.dbusmenu interface, whose arguments the bus has checked against the
+// interface's in-signature. Touches no connection, so it can be driven without a bus.
+DbusMenuAnswer answer_dbusmenu_call(const DbusMenuLayout& layout, std::string_view method, GVariant* parameters);
 
 // Exports a tray menu as com.canonical.dbusmenu at one object path. A "clicked" event on an item is answered
 // first and then reported with the item's identifier, on the main thread.

@@ -3,12 +3,13 @@
 #include <gio/gio.h>
 
 #include "config/built_in_context.hpp"
-#include "platform/linux/tray/dbusmenu_server.hpp"
+#include "host/tray_menu.hpp"
 #include "platform/linux/common/dispatch.hpp"
 #include "platform/linux/common/glib_ptr.hpp"
+#include "platform/linux/tray/dbusmenu_server.hpp"
+#include "platform/linux/tray/sni_host_watch.hpp"
 #include "platform/linux/tray/sni_icon.hpp"
 #include "platform/linux/tray/sni_item.hpp"
-#include "host/tray_menu.hpp"
 
 namespace lanternwell::platform::gtk {
 
@@ -23,6 +24,7 @@ public:
 
     std::string id() const override { return m_config.id; }
     App& app() override { return m_app; }
+    bool host_present() const override { return m_host_watch && m_host_watch->host_present(); }
 
     Result<void> export_on(GDBusConnection* connection, std::shared_ptr<TrayMenu> menu) {
         SniProperties properties;
@@ -48,6 +50,7 @@ public:
             [this](SniRequest request, std::int32_t x, std::int32_t y) { host_request(request, x, y); });
         if (!item) return std::unexpected(item.error());
         m_item = std::move(*item);
+        m_host_watch = std::make_unique<StatusNotifierHostWatch>(connection);
         return {};
     }
 
@@ -88,6 +91,7 @@ private:
     TrayIconConfig m_config;
     std::unique_ptr<DbusMenuServer> m_menu;
     std::unique_ptr<StatusNotifierItem> m_item;
+    std::unique_ptr<StatusNotifierHostWatch> m_host_watch;
 };
 
 }  // namespace

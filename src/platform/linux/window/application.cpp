@@ -7,11 +7,11 @@
 
 #include <webkit2/webkit2.h>
 
-#include "platform/linux/audio/audio_backend.hpp"
 #include "host/core_commands.hpp"
 #include "host/event_bus.hpp"
-#include "platform/linux/common/main_loop.hpp"
 #include "host/tray_menu.hpp"
+#include "platform/linux/audio/audio_backend.hpp"
+#include "platform/linux/common/main_loop.hpp"
 #include "platform/linux/tray/tray.hpp"
 #include "platform/linux/window/web_host.hpp"
 #include "platform/linux/window/web_window.hpp"

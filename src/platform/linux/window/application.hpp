@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "config/built_in_context.hpp"
-#include "platform/app.hpp"
 #include "host/call_router.hpp"
+#include "platform/app.hpp"
 
 namespace lanternwell::host {
 class EventBus;

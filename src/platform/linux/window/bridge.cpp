@@ -10,10 +10,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/linux/window/application.hpp"
+#include "base/json_depth.hpp"
 #include "host/bridge_request.hpp"
 #include "platform/linux/common/dispatch.hpp"
 #include "platform/linux/common/glib_ptr.hpp"
+#include "platform/linux/window/application.hpp"
 
 namespace lanternwell::platform::gtk {
 namespace {
@@ -79,6 +80,10 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
     // refused before it is parsed at all.
     if (std::strlen(text.get()) > 2 * MAX_CALL_BYTES + 64 * 1024) {
         respond.reject("invalid call: larger than 1 MiB");
+        return TRUE;
+    }
+    if (json_nesting_exceeds(text.get())) {
+        respond.reject("invalid call: " + std::string(JSON_TOO_DEEP_MESSAGE));
         return TRUE;
     }
     const auto message = nlohmann::json::parse(text.get(), nullptr, false);

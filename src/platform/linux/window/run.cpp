@@ -8,9 +8,9 @@
 #include "base/fatal.hpp"
 #include "config/built_in_context.hpp"
 #include "platform/app.hpp"
-#include "platform/linux/window/application.hpp"
 #include "platform/linux/common/dispatch.hpp"
 #include "platform/linux/common/main_loop.hpp"
+#include "platform/linux/window/application.hpp"
 
 namespace lanternwell::platform {
 
@@ -35,10 +35,14 @@ gboolean run_setup(gpointer data) {
 }  // namespace
 
 Error AppBuilder::run(config::BuiltInContext&& context) {
-    if (!gtk_init_check(nullptr, nullptr)) return Error{"cannot open the display"};
+    // A launch that only hands over to the running instance needs no display: the single-instance guard, the
+    // first service, talks over the session bus and ends such a launch before the display is wanted. Only an
+    // instance that goes on to come up has to have one.
+    const bool display = gtk_init_check(nullptr, nullptr);
 
     auto app = std::make_unique<gtk::GtkApp>(std::move(context), std::move(m_plugins));
     if (auto ok = app->initialize_plugins(); !ok) return ok.error();
+    if (!display) return Error{"cannot open the display"};
 
     // The set-up step runs once, as the first thing the loop does.
     auto* setup = new SetupCall{app.get(), std::exchange(m_setup, nullptr)};

@@ -3,25 +3,45 @@
 #include <string>
 
 #include "host/page_scripts.hpp"
+#include "host/script_scope.hpp"
 #include "platform/linux/window/application.hpp"
 #include "platform/linux/window/bridge.hpp"
 #include "platform/linux/window/local_scheme.hpp"
 
 namespace lanternwell::platform::gtk {
 
+using host::guarded_script;
 using host::RELAY_SCRIPT;
+using host::script_scope;
+using host::ScriptScope;
 
 namespace {
 
+// A null-terminated array of C strings over `texts`, as the engine's pattern lists take them; null for none.
+class PatternList {
+public:
+    explicit PatternList(const std::vector<std::string>& texts) {
+        for (const auto& text : texts) m_pointers.push_back(text.c_str());
+        m_pointers.push_back(nullptr);
+    }
+    const gchar* const* get() const { return m_pointers.size() > 1 ? m_pointers.data() : nullptr; }
+
+private:
+    std::vector<const gchar*> m_pointers;
+};
+
 void add_script(WebKitUserContentManager* content, std::string_view source, bool top_frame_only,
-                const char* world) {
-    const std::string text(source);
+                const char* world, const ScriptScope* scope = nullptr) {
+    const std::string text = scope ? guarded_script(*scope, source) : std::string(source);
     const auto frames = top_frame_only ? WEBKIT_USER_CONTENT_INJECT_TOP_FRAME : WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES;
+    const std::vector<std::string> none;
+    const PatternList allow(scope ? scope->allow : none);
+    const PatternList block(scope ? scope->block : none);
     WebKitUserScript* script =
         world ? webkit_user_script_new_for_world(text.c_str(), frames, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
-                                                 world, nullptr, nullptr)
-              : webkit_user_script_new(text.c_str(), frames, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr,
-                                       nullptr);
+                                                 world, allow.get(), block.get())
+              : webkit_user_script_new(text.c_str(), frames, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
+                                       allow.get(), block.get());
     webkit_user_content_manager_add_script(content, script);
     webkit_user_script_unref(script);
 }
@@ -63,7 +83,16 @@ GObjectPtr<WebKitUserContentManager> WebHost::make_content(const std::string& wi
     if (record.config.app.with_global_page_api && record.page_api_scripts) {
         for (const auto script : *record.page_api_scripts) add_script(content.get(), script, true, nullptr);
     }
-    for (const auto& script : init_scripts) add_script(content.get(), script.script, script.top_frame_only, nullptr);
+    for (const auto& script : init_scripts) {
+        if (script.only_where_admitted_to.empty()) {
+            add_script(content.get(), script.script, script.top_frame_only, nullptr);
+            continue;
+        }
+        const auto scope = script_scope(record.authority, script.only_where_admitted_to, window_label, webview_label);
+        // With no page admitted, the script has nowhere to run; an empty allow list would mean everywhere.
+        if (scope.admits_nothing()) continue;
+        add_script(content.get(), script.script, script.top_frame_only, nullptr, &scope);
+    }
 
     add_script(content.get(), RELAY_SCRIPT, true, BRIDGE_WORLD);
     connect_bridge(content.get(), m_app, window_label, webview_label);

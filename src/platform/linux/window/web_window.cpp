@@ -2,9 +2,9 @@
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
-#include "platform/linux/window/application.hpp"
-#include "platform/linux/common/dispatch.hpp"
 #include "host/event_bus.hpp"
+#include "platform/linux/common/dispatch.hpp"
+#include "platform/linux/window/application.hpp"
 #include "platform/linux/window/resize_borders.hpp"
 #include "platform/linux/window/web_host.hpp"
 

@@ -1,0 +1,17 @@
+# The app URL cases of the configure tests: name, the setting, and what configure must say: the reason it
+# refuses the setting with, or "=" and the course host it takes from it. The includer defines lw_app_url_case.
+lw_app_url_case(user_info "https://user@lanternwell.example" "must not carry user info")
+lw_app_url_case(password "https://user:secret@lanternwell.example" "must not carry user info")
+lw_app_url_case(path "https://lanternwell.example/course" "must not carry a path other than \"/\"")
+lw_app_url_case(query "https://lanternwell.example/?lesson=1" "must not carry a query")
+lw_app_url_case(fragment "https://lanternwell.example#top" "must not carry a fragment")
+lw_app_url_case(space_in_host "https://exa mple.com" "has no host that can be read")
+lw_app_url_case(ipv6 "https://[::1]:8443" "names an IP address")
+lw_app_url_case(ipv4 "https://127.0.0.1:8443" "names an IP address")
+lw_app_url_case(ipv4_shorthand "https://127.1" "names an IP address")
+lw_app_url_case(no_host "https://" "has no host that can be read")
+lw_app_url_case(no_scheme "lanternwell.example" "is not an absolute address")
+lw_app_url_case(port_out_of_range "https://lanternwell.example:99999" "has a port out of range")
+lw_app_url_case(demo "http://localhost:5173" "=localhost:5173")
+lw_app_url_case(port "https://lanternwell.example:8443" "=lanternwell.example:8443")
+lw_app_url_case(default_port_and_root "https://LanternWell.Example:0443/" "=lanternwell.example")

@@ -1,0 +1,28 @@
+# Configures a scratch build with one app URL and expects the configure step to refuse it with a message that
+# names the setting and the reason, or to accept it with the given course host.
+# Run with -DCASE=<name> -DSOURCE_DIR=<tree> -DSCRATCH=<empty folder>.
+macro(lw_app_url_case name setting reason)
+  if("${name}" STREQUAL "${CASE}")
+    set(url "${setting}")
+    set(expect "${reason}")
+  endif()
+endmacro()
+include(${CMAKE_CURRENT_LIST_DIR}/app_url_cases.cmake)
+if(NOT DEFINED url)
+  message(FATAL_ERROR "unknown case ${CASE}")
+endif()
+
+include(${CMAKE_CURRENT_LIST_DIR}/../../support/configure_scratch.cmake)
+lw_configure_scratch(result err settings "-DLANTERNWELL_APP_URL=${url}")
+if(expect MATCHES "^=(.*)")
+  set(host "${CMAKE_MATCH_1}")
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "configure refused ${url}:\n${err}")
+  endif()
+  string(FIND "${settings}" "COURSE_HOST = \"${host}\";" found)
+  if(found LESS 0)
+    message(FATAL_ERROR "the course host of ${url} is not ${host}:\n${settings}")
+  endif()
+  return()
+endif()
+lw_expect_refusal("${result}" "${err}" "${url}" "LANTERNWELL_APP_URL '${url}' ${expect}")
