@@ -7,7 +7,7 @@
 #include "fuzz/fuzz_input.hpp"
 #include "host/bridge_request.hpp"
 #include "host/event_bus.hpp"
-#include "tests/unit/platform/stub_app.hpp"
+#include "tests/unit/host/stub_app.hpp"
 
 namespace host = lanternwell::host;
 using lanternwell::platform::Invocation;

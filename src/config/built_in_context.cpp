@@ -38,16 +38,16 @@ BuiltInContext build_app_context_with_version(EmbeddedPageAssets assets, PageApi
 
     std::string package_name(PRODUCT_NAME);
     auto version = SemVer::parse(std::string(version_text));
-    if (!version) raise_fatal("invalid package version \"" + std::string(version_text) + "\": " + version.error());
+    if (!version) raise_fatal("invalid package version \"" + std::string(version_text) + "\": " + version.error().message);
 
     ManifestMap manifests = build_manifests();
     auto capabilities = built_in_capabilities();
     auto plan = resolve_capabilities(manifests, capabilities);
-    if (!plan) raise_fatal("built-in capabilities: " + plan.error());
+    if (!plan) raise_fatal("built-in capabilities: " + plan.error().message);
     auto allowed = build_command_grants(plan->allowed);
-    if (!allowed) raise_fatal("command grants: " + allowed.error());
+    if (!allowed) raise_fatal("command grants: " + allowed.error().message);
     auto denied = build_command_grants(plan->denied);
-    if (!denied) raise_fatal("command grants: " + denied.error());
+    if (!denied) raise_fatal("command grants: " + denied.error().message);
 
     ResolvedAccess resolved;
     resolved.allowed = std::move(*allowed);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "case_names.hpp"
+
 #include "web/url.hpp"
 
 namespace lanternwell::web {
@@ -80,7 +82,8 @@ INSTANTIATE_TEST_SUITE_P(
         OriginCase{"http://127.0.0.1:5173/", false, false, false},
         OriginCase{"http://localhost.evil.test:5173/", false, false, false},
         OriginCase{"not a url", false, false, false},
-        OriginCase{"app://localhost/index.html", false, false, false}));
+        OriginCase{"app://localhost/index.html", false, false, false}),
+    [](const auto& info) { return test::case_name(info.index, {info.param.url}); });
 
 TEST(UrlPatternParse, DefaultsAndGetters) {
     auto p = UrlPattern::parse(k_subdomains);
@@ -227,7 +230,8 @@ INSTANTIATE_TEST_SUITE_P(
         PathCase{"/a*a", "/a", false, nullptr}, PathCase{"/a*a", "/aa", true, nullptr},
         PathCase{"/a*a", "/abca", true, nullptr}, PathCase{"/a*a", "/abc", false, nullptr},
         PathCase{"/x/*.tar.gz", "/x/.tar.gz", true, nullptr}, PathCase{"/x/*.tar.gz", "/x.tar.gz", false, nullptr},
-        PathCase{"/x/*.tar.gz", "/x/a/b.tar.gz", true, nullptr}));
+        PathCase{"/x/*.tar.gz", "/x/a/b.tar.gz", true, nullptr}),
+    [](const auto& info) { return test::case_name(info.index, {info.param.pattern, info.param.path}); });
 
 TEST(UrlPatternExec, HostileAddressesEndWithoutBlowingUp) {
     // Adjacent repeated groups can split a long segment in exponentially many ways before failing.

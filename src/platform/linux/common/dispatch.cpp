@@ -5,6 +5,7 @@
 
 #include <utility>
 
+#include "platform/linux/common/glib_ptr.hpp"
 #include "platform/linux/common/main_loop.hpp"
 
 namespace lanternwell::platform::gtk {
@@ -27,9 +28,9 @@ LoopState& state() {
 void MainLoop::run() {
     auto& s = state();
     if (s.quit_requested || s.failure) return;
-    s.loop = g_main_loop_new(nullptr, FALSE);
+    const GMainLoopPtr loop(g_main_loop_new(nullptr, FALSE));
+    s.loop = loop.get();
     g_main_loop_run(s.loop);
-    g_main_loop_unref(s.loop);
     s.loop = nullptr;
 }
 

@@ -111,7 +111,7 @@ private:
 
     bool export_object() {
         GError* error = nullptr;
-        m_info = g_dbus_node_info_new_for_xml(INTROSPECTION, &error);
+        m_info.reset(g_dbus_node_info_new_for_xml(INTROSPECTION, &error));
         if (!m_info) {
             g_clear_error(&error);
             return false;
@@ -184,8 +184,7 @@ private:
     void release() {
         if (m_bus && m_registration != 0) g_dbus_connection_unregister_object(m_bus.get(), m_registration);
         m_registration = 0;
-        if (m_info) g_dbus_node_info_unref(m_info);
-        m_info = nullptr;
+        m_info.reset();
         m_bus.reset();
     }
 
@@ -193,7 +192,7 @@ private:
     App* m_app = nullptr;
     std::string m_path;
     gtk::GObjectPtr<GDBusConnection> m_bus;
-    GDBusNodeInfo* m_info = nullptr;
+    GlibHandle<GDBusNodeInfo, g_dbus_node_info_unref> m_info;
     guint m_registration = 0;
 };
 

@@ -31,9 +31,9 @@ HandOver read_hand_over(GVariant* parameters) {
     GVariantIter* iter = nullptr;
     const gchar* cwd = nullptr;
     g_variant_get(parameters, "(as&s)", &iter, &cwd);
+    const GVariantIterPtr owned_iter(iter);
     const gchar* arg = nullptr;
     while (g_variant_iter_next(iter, "&s", &arg)) hand_over.args.emplace_back(arg);
-    g_variant_iter_free(iter);
     hand_over.cwd = cwd ? cwd : "";
     return hand_over;
 }

@@ -47,7 +47,6 @@ DbusNotificationService::DbusNotificationService(GDBusConnection* connection, st
 
 DbusNotificationService::~DbusNotificationService() {
     if (m_name_watch != 0) g_bus_unwatch_name(m_name_watch);
-    if (m_connection != nullptr) g_object_unref(m_connection);
 }
 
 std::shared_ptr<DbusNotificationService> DbusNotificationService::connect(std::string product_name) {
@@ -65,11 +64,11 @@ std::shared_ptr<DbusNotificationService> DbusNotificationService::connect(std::s
         const GVariantPtr owned(names);
         GVariantIter* iter = nullptr;
         g_variant_get(names, "(as)", &iter);
+        const GVariantIterPtr owned_iter(iter);
         const gchar* name = nullptr;
         while (g_variant_iter_next(iter, "&s", &name)) {
             if (std::string_view(name) == SERVER_NAME) service->m_watch->activatable = true;
         }
-        g_variant_iter_free(iter);
     }
 
     // Whether a server runs now is asked here once, so that the first notification is refused at once when
@@ -144,7 +143,7 @@ void DbusNotificationService::send(std::string summary, std::string body, Done d
         std::weak_ptr<Watch> watch;
     };
     g_dbus_connection_call(
-        m_connection, SERVER_NAME, SERVER_PATH, SERVER_NAME, "GetCapabilities", nullptr, G_VARIANT_TYPE("(as)"),
+        m_connection.get(), SERVER_NAME, SERVER_PATH, SERVER_NAME, "GetCapabilities", nullptr, G_VARIANT_TYPE("(as)"),
         G_DBUS_CALL_FLAGS_NONE, CALL_TIMEOUT_MS, nullptr,
         +[](GObject* source, GAsyncResult* result, gpointer data) {
             std::unique_ptr<Call> call(static_cast<Call*>(data));
@@ -155,11 +154,11 @@ void DbusNotificationService::send(std::string summary, std::string body, Done d
             if (reply) {
                 GVariantIter* iter = nullptr;
                 g_variant_get(reply.get(), "(as)", &iter);
+                const GVariantIterPtr owned_iter(iter);
                 const gchar* capability = nullptr;
                 while (g_variant_iter_next(iter, "&s", &capability)) {
                     if (std::string_view(capability) == "body-markup") markup = true;
                 }
-                g_variant_iter_free(iter);
                 watch->body_markup = markup;
             }
             // Without an answer the notifications still go out: Notify reports the failure to each.
@@ -179,14 +178,14 @@ void DbusNotificationService::notify(const std::string& summary, const std::stri
     GVariant* parameters = g_variant_new("(susssasa{sv}i)", APP_NAME, 0u, "", summary.c_str(), shown_body.c_str(),
                                          nullptr, &hints, -1);
     g_dbus_connection_call(
-        m_connection, SERVER_NAME, SERVER_PATH, SERVER_NAME, "Notify", parameters, G_VARIANT_TYPE("(u)"),
+        m_connection.get(), SERVER_NAME, SERVER_PATH, SERVER_NAME, "Notify", parameters, G_VARIANT_TYPE("(u)"),
         G_DBUS_CALL_FLAGS_NONE, CALL_TIMEOUT_MS, nullptr,
         +[](GObject* source, GAsyncResult* result, gpointer data) {
             std::unique_ptr<Done> answer(static_cast<Done*>(data));
             GError* error = nullptr;
             const GVariantPtr reply(g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error));
             if (!*answer) {
-                if (error != nullptr) g_error_free(error);
+                const GErrorPtr ignored(error);
                 return;
             }
             if (reply) {

@@ -9,6 +9,7 @@
 
 #include <gio/gio.h>
 
+#include "platform/linux/common/glib_ptr.hpp"
 #include "platform/notification.hpp"
 
 namespace lanternwell::platform::gtk {
@@ -36,7 +37,7 @@ private:
     void notify(const std::string& summary, const std::string& body, Done done);
 
     struct Watch;
-    GDBusConnection* m_connection = nullptr;
+    GObjectPtr<GDBusConnection> m_connection;
     std::string m_product_name;
     std::shared_ptr<Watch> m_watch;
     guint m_name_watch = 0;

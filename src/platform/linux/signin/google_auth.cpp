@@ -23,7 +23,8 @@ void post_on_worker(std::string url, oauth::FormFields fields, Responder respond
     auto started = oauth::run_on_worker([url = std::move(url), fields = std::move(fields), respond,
                                          answer = std::move(answer)](GMainContext* context) {
         oauth::GObjectPtr<SoupSession> session(oauth::new_provider_session());
-        GMainLoop* loop = g_main_loop_new(context, FALSE);
+        const oauth::GMainLoopPtr owned_loop(g_main_loop_new(context, FALSE));
+        GMainLoop* loop = owned_loop.get();
         // A bad address answers at once, before the loop would run; the flag keeps it from waiting then.
         bool answered = false;
         oauth::post_form(session.get(), nullptr, url, fields, [&](Result<nlohmann::json> reply) {
@@ -32,7 +33,6 @@ void post_on_worker(std::string url, oauth::FormFields fields, Responder respond
             g_main_loop_quit(loop);
         });
         if (!answered) g_main_loop_run(loop);
-        g_main_loop_unref(loop);
     });
     if (!started) respond.reject(started.error().message);
 }

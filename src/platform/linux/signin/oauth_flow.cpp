@@ -67,7 +67,6 @@ public:
         drop_source(m_linger);
         if (m_held && m_finished_handler) g_signal_handler_disconnect(m_held.get(), m_finished_handler);
         if (m_server) soup_server_disconnect(m_server.get());
-        g_main_loop_unref(m_loop);
     }
 
     // Listens, opens the browser and arms the timeout; a failure answers the page call at once.
@@ -81,7 +80,7 @@ public:
         return true;
     }
 
-    void run() { g_main_loop_run(m_loop); }
+    void run() { g_main_loop_run(m_loop.get()); }
 
 private:
     Result<void> prepare() {
@@ -116,9 +115,9 @@ private:
             GErrorPtr error(raw_error);
             return fail("Sign-in failed: could not open the system browser: " + error_text(error.get()));
         }
-        m_timeout = g_timeout_source_new_seconds(static_cast<guint>(SIGN_IN_TIMEOUT.count()));
-        g_source_set_callback(m_timeout, &SignInFlow::on_timeout, this, nullptr);
-        g_source_attach(m_timeout, m_context);
+        m_timeout.reset(g_timeout_source_new_seconds(static_cast<guint>(SIGN_IN_TIMEOUT.count())));
+        g_source_set_callback(m_timeout.get(), &SignInFlow::on_timeout, this, nullptr);
+        g_source_attach(m_timeout.get(), m_context);
         return {};
     }
 
@@ -252,9 +251,9 @@ private:
                           : plain_page("Sign-in failed", "Please return to the app and try again."));
         m_finished_handler = g_signal_connect(m_held.get(), "finished", G_CALLBACK(&SignInFlow::on_browser_done), this);
         soup_server_message_unpause(m_held.get());
-        m_linger = g_timeout_source_new_seconds(LINGER_SECONDS);
-        g_source_set_callback(m_linger, &SignInFlow::on_linger_over, this, nullptr);
-        g_source_attach(m_linger, m_context);
+        m_linger.reset(g_timeout_source_new_seconds(LINGER_SECONDS));
+        g_source_set_callback(m_linger.get(), &SignInFlow::on_linger_over, this, nullptr);
+        g_source_attach(m_linger.get(), m_context);
     }
 
     // Answers the page call with the outcome, once, and lets the worker end.
@@ -267,7 +266,7 @@ private:
             }
             m_outcome.reset();
         }
-        g_main_loop_quit(m_loop);
+        g_main_loop_quit(m_loop.get());
     }
 
     static gboolean on_timeout(gpointer self) {
@@ -288,26 +287,25 @@ private:
         return G_SOURCE_CONTINUE;
     }
 
-    void drop_source(GSource*& source) {
+    static void drop_source(GSourcePtr& source) {
         if (!source) return;
-        g_source_destroy(source);
-        g_source_unref(source);
-        source = nullptr;
+        g_source_destroy(source.get());
+        source.reset();
     }
 
     SignInRequest m_request;
     ProviderEndpoints m_endpoints;
     Responder m_respond;
     GMainContext* m_context;
-    GMainLoop* m_loop;
+    GMainLoopPtr m_loop;
     GObjectPtr<GCancellable> m_cancellable;
     GObjectPtr<SoupSession> m_session;
     GObjectPtr<SoupServer> m_server;
     GObjectPtr<SoupServerMessage> m_held;
     gulong m_finished_handler = 0;
     std::optional<Result<nlohmann::json>> m_outcome;
-    GSource* m_timeout = nullptr;
-    GSource* m_linger = nullptr;
+    GSourcePtr m_timeout;
+    GSourcePtr m_linger;
     std::string m_verifier;
     std::string m_state;
     std::string m_nonce;

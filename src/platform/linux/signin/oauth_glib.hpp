@@ -10,7 +10,10 @@ namespace lanternwell::platform::oauth {
 
 using gtk::GCharPtr;
 using gtk::GErrorPtr;
+using gtk::GMainContextPtr;
+using gtk::GMainLoopPtr;
 using gtk::GObjectPtr;
+using gtk::GSourcePtr;
 
 inline std::string error_text(const GError* error) { return error ? error->message : "unknown error"; }
 

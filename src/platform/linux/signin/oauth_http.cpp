@@ -95,7 +95,8 @@ void post_form(SoupSession* session, GCancellable* cancellable, const std::strin
 Result<void> run_on_worker(std::function<void(GMainContext* context)> body) {
     try {
         std::thread([body = std::move(body)] {
-            GMainContext* context = g_main_context_new();
+            const GMainContextPtr owned(g_main_context_new());
+            GMainContext* context = owned.get();
             g_main_context_push_thread_default(context);
             try {
                 body(context);
@@ -106,7 +107,6 @@ Result<void> run_on_worker(std::function<void(GMainContext* context)> body) {
             while (g_main_context_iteration(context, FALSE)) {
             }
             g_main_context_pop_thread_default(context);
-            g_main_context_unref(context);
         }).detach();
     } catch (const std::system_error& e) {
         return fail(std::string("could not start a sign-in worker: ") + e.what());

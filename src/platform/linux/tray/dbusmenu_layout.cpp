@@ -1,5 +1,7 @@
 #include "platform/linux/tray/dbusmenu_layout.hpp"
 
+#include "platform/linux/common/glib_ptr.hpp"
+
 namespace lanternwell::platform::gtk {
 
 std::string dbusmenu_label(const std::string& text) {
@@ -33,7 +35,8 @@ GVariant* DbusMenuLayout::properties(std::int32_t id, const std::set<std::string
         if (names.empty() || names.contains(name)) {
             g_variant_builder_add(&builder, "{sv}", name, value);
         } else {
-            g_variant_unref(g_variant_ref_sink(value));
+            // Unwanted: the floating value is taken and released here.
+            const GVariantPtr dropped(g_variant_ref_sink(value));
         }
     };
     if (id == ROOT_ID) {

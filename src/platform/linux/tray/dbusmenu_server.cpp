@@ -112,8 +112,7 @@ DbusMenuServer::DbusMenuServer(GDBusConnection* connection, std::shared_ptr<Tray
       m_on_click(std::move(on_click)) {}
 
 DbusMenuServer::~DbusMenuServer() {
-    if (m_registration != 0) g_dbus_connection_unregister_object(m_connection, m_registration);
-    g_object_unref(m_connection);
+    if (m_registration != 0) g_dbus_connection_unregister_object(m_connection.get(), m_registration);
 }
 
 Result<std::unique_ptr<DbusMenuServer>> DbusMenuServer::export_on(GDBusConnection* connection,
@@ -190,11 +189,10 @@ DbusMenuAnswer answer_dbusmenu_call(const DbusMenuLayout& layout, std::string_vi
             invalid_id(id);
         } else {
             const GVariantPtr props(g_variant_ref_sink(layout.properties(id, {name})));
-            GVariant* value = g_variant_lookup_value(props.get(), name, nullptr);
+            GVariantPtr value(g_variant_lookup_value(props.get(), name, nullptr));
             // Hosts ask for every property they know, set or not; an unset one is answered with its empty value.
-            if (value == nullptr) value = g_variant_ref_sink(unset_property(name));
-            reply(g_variant_new("(v)", value));
-            g_variant_unref(value);
+            if (!value) value.reset(g_variant_ref_sink(unset_property(name)));
+            reply(g_variant_new("(v)", value.get()));
         }
     } else if (method == "Event") {
         gint32 id = 0;
@@ -209,6 +207,7 @@ DbusMenuAnswer answer_dbusmenu_call(const DbusMenuLayout& layout, std::string_vi
     } else if (method == "EventGroup") {
         GVariantIter* events = nullptr;
         g_variant_get(parameters, "(a(isvu))", &events);
+        const GVariantIterPtr owned_events(events);
         std::vector<std::int32_t> errors;
         gint32 id = 0;
         const gchar* event = nullptr;
@@ -219,7 +218,6 @@ DbusMenuAnswer answer_dbusmenu_call(const DbusMenuLayout& layout, std::string_vi
                 answer.clicks.push_back(id);
             }
         }
-        g_variant_iter_free(events);
         reply(g_variant_new("(@ai)", int_array(errors)));
     } else if (method == "AboutToShow") {
         gint32 id = 0;

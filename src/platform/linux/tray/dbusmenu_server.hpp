@@ -50,7 +50,7 @@ private:
     void method_call(const std::string& method, GVariant* parameters, GDBusMethodInvocation* invocation);
     void click(std::int32_t id);
 
-    GDBusConnection* m_connection;
+    GObjectPtr<GDBusConnection> m_connection;
     DbusMenuLayout m_layout;
     ClickHandler m_on_click;
     guint m_registration = 0;

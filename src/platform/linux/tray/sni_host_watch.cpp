@@ -29,11 +29,9 @@ StatusNotifierHostWatch::StatusNotifierHostWatch(GDBusConnection* connection)
 
 StatusNotifierHostWatch::~StatusNotifierHostWatch() {
     // Replies still on their way find the cancellable cancelled and leave this object alone.
-    g_cancellable_cancel(m_cancellable);
+    g_cancellable_cancel(m_cancellable.get());
     unsubscribe();
     if (m_name_watch != 0) g_bus_unwatch_name(m_name_watch);
-    g_object_unref(m_cancellable);
-    g_object_unref(m_connection);
 }
 
 void StatusNotifierHostWatch::watcher_appeared(const char* owner) {
@@ -41,7 +39,7 @@ void StatusNotifierHostWatch::watcher_appeared(const char* owner) {
     // Every signal of the watcher may change the answer: StatusNotifierHostRegistered and its counterpart, and
     // the property's own change notice. Each one is answered by reading the property again.
     m_signals = g_dbus_connection_signal_subscribe(
-        m_connection, owner, nullptr, nullptr, WATCHER_PATH, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
+        m_connection.get(), owner, nullptr, nullptr, WATCHER_PATH, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
         +[](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* signal, GVariant*,
             gpointer self) {
             auto* watch = static_cast<StatusNotifierHostWatch*>(self);
@@ -61,15 +59,15 @@ void StatusNotifierHostWatch::watcher_vanished() {
 }
 
 void StatusNotifierHostWatch::unsubscribe() {
-    if (m_signals != 0) g_dbus_connection_signal_unsubscribe(m_connection, m_signals);
+    if (m_signals != 0) g_dbus_connection_signal_unsubscribe(m_connection.get(), m_signals);
     m_signals = 0;
 }
 
 void StatusNotifierHostWatch::read_property() {
     g_dbus_connection_call(
-        m_connection, WATCHER_NAME, WATCHER_PATH, "org.freedesktop.DBus.Properties", "Get",
+        m_connection.get(), WATCHER_NAME, WATCHER_PATH, "org.freedesktop.DBus.Properties", "Get",
         g_variant_new("(ss)", WATCHER_NAME, HOST_PROPERTY), G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NONE, -1,
-        m_cancellable,
+        m_cancellable.get(),
         +[](GObject* source, GAsyncResult* result, gpointer self) {
             GError* error = nullptr;
             const GVariantPtr reply(g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error));

@@ -2,6 +2,8 @@
 
 #include <gio/gio.h>
 
+#include "platform/linux/common/glib_ptr.hpp"
+
 namespace lanternwell::platform::gtk {
 
 // Whether a StatusNotifierItem host is registered with org.kde.StatusNotifierWatcher on a bus: false while
@@ -22,8 +24,8 @@ private:
     void read_property();
     void unsubscribe();
 
-    GDBusConnection* m_connection;
-    GCancellable* m_cancellable;
+    GObjectPtr<GDBusConnection> m_connection;
+    GObjectPtr<GCancellable> m_cancellable;
     guint m_name_watch = 0;
     guint m_signals = 0;
     bool m_host_present = false;

@@ -60,8 +60,7 @@ StatusNotifierItem::StatusNotifierItem(GDBusConnection* connection, SniPropertie
 StatusNotifierItem::~StatusNotifierItem() {
     if (m_watcher_watch != 0) g_bus_unwatch_name(m_watcher_watch);
     if (m_name_owner != 0) g_bus_unown_name(m_name_owner);
-    if (m_registration != 0) g_dbus_connection_unregister_object(m_connection, m_registration);
-    g_object_unref(m_connection);
+    if (m_registration != 0) g_dbus_connection_unregister_object(m_connection.get(), m_registration);
 }
 
 Result<std::unique_ptr<StatusNotifierItem>> StatusNotifierItem::export_on(GDBusConnection* connection,
@@ -110,9 +109,10 @@ Result<std::unique_ptr<StatusNotifierItem>> StatusNotifierItem::export_on(GDBusC
 
 void StatusNotifierItem::register_with_watcher() {
     if (!m_watcher_present || !(m_name_acquired || m_name_lost)) return;
-    const char* service = m_name_acquired ? m_bus_name.c_str() : g_dbus_connection_get_unique_name(m_connection);
+    GDBusConnection* connection = m_connection.get();
+    const char* service = m_name_acquired ? m_bus_name.c_str() : g_dbus_connection_get_unique_name(connection);
     // A watcher that refuses us leaves the icon unseen but the program working; there is nobody to tell.
-    g_dbus_connection_call(m_connection, WATCHER_NAME, WATCHER_PATH, WATCHER_NAME, "RegisterStatusNotifierItem",
+    g_dbus_connection_call(connection, WATCHER_NAME, WATCHER_PATH, WATCHER_NAME, "RegisterStatusNotifierItem",
                            g_variant_new("(s)", service), nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr,
                            nullptr);
 }

@@ -9,6 +9,7 @@
 #include <gio/gio.h>
 
 #include "platform/error.hpp"
+#include "platform/linux/common/glib_ptr.hpp"
 
 namespace lanternwell::platform::gtk {
 
@@ -54,7 +55,7 @@ private:
     GVariant* icon_pixmaps() const;
     void register_with_watcher();
 
-    GDBusConnection* m_connection;
+    GObjectPtr<GDBusConnection> m_connection;
     SniProperties m_properties;
     RequestHandler m_on_request;
     std::string m_bus_name;

@@ -27,6 +27,9 @@ struct BridgeTarget {
     std::string webview_label;
 };
 
+using ReplyPtr = GlibHandle<WebKitScriptMessageReply, webkit_script_message_reply_unref>;
+
+// The references of reply and context pass to whoever delivers the answer.
 struct Answer {
     WebKitScriptMessageReply* reply;
     JSCContext* context;
@@ -35,11 +38,10 @@ struct Answer {
 
 gboolean deliver_answer(gpointer data) {
     std::unique_ptr<Answer> answer(static_cast<Answer*>(data));
-    JSCValue* value = jsc_value_new_string(answer->context, answer->text.c_str());
-    webkit_script_message_reply_return_value(answer->reply, value);
-    g_object_unref(value);
-    webkit_script_message_reply_unref(answer->reply);
-    g_object_unref(answer->context);
+    const ReplyPtr reply(answer->reply);
+    const GObjectPtr<JSCContext> context(answer->context);
+    const GObjectPtr<JSCValue> value(jsc_value_new_string(context.get(), answer->text.c_str()));
+    webkit_script_message_reply_return_value(reply.get(), value.get());
     return G_SOURCE_REMOVE;
 }
 

@@ -56,18 +56,17 @@ void serve(WebKitURISchemeRequest* request, gpointer user_data) {
     const auto page = our_host ? config::resolve_local_page(assets, path ? path : "") : std::nullopt;
     if (!page) {
         static constexpr std::string_view not_found = "Not Found";
-        GBytes* body = g_bytes_new_static(not_found.data(), not_found.size());
-        respond(request, 404, "Not Found", "text/plain; charset=utf-8", body);
-        g_bytes_unref(body);
+        const GBytesPtr body(g_bytes_new_static(not_found.data(), not_found.size()));
+        respond(request, 404, "Not Found", "text/plain; charset=utf-8", body.get());
         return;
     }
     // Every fallback of the resolver ends at an HTML page, so the extension speaks only for a page that the
     // path names directly.
     const std::string_view requested = path ? path : "";
     const bool named_directly = !requested.empty() && assets.get(requested).has_value();
-    GBytes* body = g_bytes_new(page->data(), page->size());
-    respond(request, 200, "OK", named_directly ? content_type_for(requested) : "text/html; charset=utf-8", body);
-    g_bytes_unref(body);
+    const GBytesPtr body(g_bytes_new(page->data(), page->size()));
+    respond(request, 200, "OK", named_directly ? content_type_for(requested) : "text/html; charset=utf-8",
+            body.get());
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "platform/linux/window/resize_borders.hpp"
 
+#include "platform/linux/common/glib_ptr.hpp"
+
 namespace lanternwell::platform::gtk {
 namespace {
 
@@ -35,10 +37,10 @@ gboolean on_press(GtkWidget* box, GdkEventButton* event, gpointer window) {
 void on_realize(GtkWidget* box, gpointer cursor_name) {
     GdkWindow* input = gtk_widget_get_window(box);
     if (!input) return;
-    GdkCursor* cursor = gdk_cursor_new_from_name(gtk_widget_get_display(box), static_cast<const char*>(cursor_name));
+    const GObjectPtr<GdkCursor> cursor(
+        gdk_cursor_new_from_name(gtk_widget_get_display(box), static_cast<const char*>(cursor_name)));
     if (!cursor) return;
-    gdk_window_set_cursor(input, cursor);
-    g_object_unref(cursor);
+    gdk_window_set_cursor(input, cursor.get());
 }
 
 // A maximized window is not resized by its edges, and its borders would only take clicks from the page.

@@ -37,13 +37,12 @@ void add_script(WebKitUserContentManager* content, std::string_view source, bool
     const std::vector<std::string> none;
     const PatternList allow(scope ? scope->allow : none);
     const PatternList block(scope ? scope->block : none);
-    WebKitUserScript* script =
+    const GlibHandle<WebKitUserScript, webkit_user_script_unref> script(
         world ? webkit_user_script_new_for_world(text.c_str(), frames, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
                                                  world, allow.get(), block.get())
               : webkit_user_script_new(text.c_str(), frames, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
-                                       allow.get(), block.get());
-    webkit_user_content_manager_add_script(content, script);
-    webkit_user_script_unref(script);
+                                       allow.get(), block.get()));
+    webkit_user_content_manager_add_script(content, script.get());
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "host/event_bus.hpp"
 #include "platform/linux/common/dispatch.hpp"
+#include "platform/linux/common/glib_ptr.hpp"
 #include "platform/linux/window/application.hpp"
 #include "platform/linux/window/resize_borders.hpp"
 #include "platform/linux/window/web_host.hpp"
@@ -44,13 +45,11 @@ Result<std::shared_ptr<WebWindow>> WebWindow::create(GtkApp& app, WindowConfig c
             return fail("invalid icon: the pixel data does not match its width and height");
         }
         const auto pixels = config.icon->pixels();
-        GBytes* bytes = g_bytes_new(pixels.data(), pixels.size());
-        GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(
-            bytes, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(config.icon->width()),
-            static_cast<int>(config.icon->height()), static_cast<int>(config.icon->width() * 4));
-        g_bytes_unref(bytes);
-        gtk_window_set_icon(window, pixbuf);
-        g_object_unref(pixbuf);
+        const GBytesPtr bytes(g_bytes_new(pixels.data(), pixels.size()));
+        const GObjectPtr<GdkPixbuf> pixbuf(gdk_pixbuf_new_from_bytes(
+            bytes.get(), GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(config.icon->width()),
+            static_cast<int>(config.icon->height()), static_cast<int>(config.icon->width() * 4)));
+        gtk_window_set_icon(window, pixbuf.get());
     }
 
     auto content = app.web_host().make_content(config.label, config.label, config.init_scripts);

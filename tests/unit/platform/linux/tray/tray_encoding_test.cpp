@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "host/tray_menu.hpp"
-#include "platform/linux/notification/notification_service.hpp"
+#include "platform/linux/common/glib_ptr.hpp"
 #include "platform/linux/tray/dbusmenu_layout.hpp"
 #include "platform/linux/tray/sni_icon.hpp"
 #include "platform/linux/tray/tray.hpp"
@@ -27,12 +27,8 @@ TEST(TrayIconPixmap, IsArgbInNetworkByteOrder) {
 }
 
 std::string print(GVariant* value) {
-    GVariant* owned = g_variant_ref_sink(value);
-    gchar* text = g_variant_print(owned, FALSE);
-    std::string printed = text;
-    g_free(text);
-    g_variant_unref(owned);
-    return printed;
+    const GVariantPtr owned(g_variant_ref_sink(value));
+    return GCharPtr(g_variant_print(owned.get(), FALSE)).get();
 }
 
 std::shared_ptr<TrayMenu> tray_menu(std::vector<MenuItemConfig> configs) {
@@ -59,25 +55,6 @@ TEST(DbusMenuLayout, EncodesTheItemsInOrderUnderTheRoot) {
     EXPECT_FALSE(layout.layout(3, -1, {}).has_value());
     EXPECT_EQ(layout.item(1)->id(), "open");
     EXPECT_EQ(layout.item(0), nullptr);
-}
-
-TEST(TrayMenuItems, RefuseWhatAHostCannotShowOrReport) {
-    EXPECT_FALSE(make_menu_item({"", "No id", true, {}}).has_value());
-    EXPECT_FALSE(make_menu_item({"study", "Study", true, "Ctrl+Shift+F"}).has_value());
-    auto first = *make_menu_item({"open", "Open", true, {}});
-    auto second = *make_menu_item({"open", "Open again", true, {}});
-    EXPECT_FALSE(make_menu({first, second}).has_value());
-}
-
-TEST(NotificationBody, EscapesMarkupCharacters) {
-    const std::pair<const char*, const char*> cases[] = {
-        {"plain text", "plain text"},
-        {"a < b && c > d", "a &lt; b &amp;&amp; c &gt; d"},
-        {"<b>bold</b>", "&lt;b&gt;bold&lt;/b&gt;"},
-        {"&amp; already", "&amp;amp; already"},
-        {"🔥 \"quotes\" 'stay'", "🔥 \"quotes\" 'stay'"},
-    };
-    for (const auto& [body, escaped] : cases) EXPECT_EQ(escape_body_markup(body), escaped) << body;
 }
 
 }  // namespace

@@ -25,7 +25,7 @@ TEST(SemVer, ParsesVersionsWithPreReleaseAndBuildMetadata) {
     };
     for (const auto& c : cases) {
         auto parsed = SemVer::parse(c.text);
-        ASSERT_TRUE(parsed) << c.text << ": " << parsed.error();
+        ASSERT_TRUE(parsed) << c.text << ": " << parsed.error().message;
         EXPECT_EQ(*parsed, c.expected) << c.text;
         EXPECT_EQ(parsed->to_string(), c.text);
     }

@@ -80,5 +80,16 @@ TEST(NotificationService, RefusesAtOnceWhenNothingCanShowIt) {
     EXPECT_FALSE(answer->has_value());
 }
 
+TEST(NotificationBody, EscapesMarkupCharacters) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"plain text", "plain text"},
+        {"a < b && c > d", "a &lt; b &amp;&amp; c &gt; d"},
+        {"<b>bold</b>", "&lt;b&gt;bold&lt;/b&gt;"},
+        {"&amp; already", "&amp;amp; already"},
+        {"🔥 \"quotes\" 'stay'", "🔥 \"quotes\" 'stay'"},
+    };
+    for (const auto& [body, escaped] : cases) EXPECT_EQ(escape_body_markup(body), escaped) << body;
+}
+
 }  // namespace
 }  // namespace lanternwell::platform::gtk
