@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# Installs what building, running and testing need on Debian 12, skipping what is already there.
+# Installs what building, running and testing need on Debian 12, skipping what is already there. Running
+# includes a CJK font: the course's Chinese text is drawn as empty boxes without one.
 # --run-only [packages...] installs only what building and running need, and the packages named.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 build_packages=(build-essential cmake ninja-build pkg-config
   libgtk-3-dev libwebkit2gtk-4.1-dev libsoup-3.0-dev libsndfile1-dev libasound2-dev libbrotli-dev
-  nlohmann-json3-dev libicu-dev libgl1-mesa-dri)
+  nlohmann-json3-dev libicu-dev libpcre2-dev libgl1-mesa-dri fonts-noto-cjk)
 test_packages=(libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth openbox xdotool wmctrl x11-utils imagemagick dbus fonts-noto-color-emoji
   dunst sox alsa-utils iproute2 util-linux chromium openssl python3-gi gir1.2-glib-2.0

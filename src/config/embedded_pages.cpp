@@ -37,7 +37,9 @@ namespace {
 // The table's keys begin with exactly one "/".
 std::string page_key(std::string_view path) {
     const auto first = path.find_first_not_of('/');
-    return "/" + std::string(first == std::string_view::npos ? std::string_view{} : path.substr(first));
+    std::string key = "/";
+    if (first != std::string_view::npos) key += path.substr(first);
+    return key;
 }
 
 }  // namespace

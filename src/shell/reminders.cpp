@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "base/buffered_reader.hpp"
+#include "base/slot_counter.hpp"
 #include "platform/notification.hpp"
 
 namespace lanternwell::shell {
@@ -23,6 +24,15 @@ const std::array<std::string_view, 8> REMINDER_MESSAGES = {
 namespace {
 constexpr std::string_view REMINDER_TITLE = "Lanternwell";
 constexpr std::string_view REMINDER_SOUND = "sounds/reminder.wav";
+
+// Reminders close together play their sounds over one another, but a burst of clicks must not start a thread
+// and an output stream for each one: beyond this many sounds at once, a reminder is shown and stays silent.
+constexpr int MAX_PLAYING_SOUNDS = 4;
+
+SlotCounter& playing_sounds() {
+    static SlotCounter counter(MAX_PLAYING_SOUNDS);
+    return counter;
+}
 }  // namespace
 
 std::size_t reminder_index(std::chrono::system_clock::time_point now) {
@@ -50,8 +60,15 @@ void play_reminder_sound(platform::App& app) {
     if (!path) return;
     auto audio = app.audio();
     if (!audio) return;
+    auto slot = playing_sounds().take();
+    if (!slot) return;
     try {
-        std::thread(reminder_sound_thread, std::move(audio), std::move(*path)).detach();
+        std::thread(
+            [slot = std::move(*slot)](std::shared_ptr<platform::AudioBackend> backend, std::filesystem::path file) {
+                reminder_sound_thread(std::move(backend), std::move(file));
+            },
+            std::move(audio), std::move(*path))
+            .detach();
     } catch (const std::system_error&) {
         // Without a thread the reminder simply stays silent; the notification has been shown already.
     }

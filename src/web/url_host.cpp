@@ -303,12 +303,27 @@ std::expected<std::string, UrlError> parse_host(std::string_view input, bool is_
         }
         return percent_encode(input, EncodeSet::c0_control);
     }
-    // Most hosts are plain ASCII names without escapes, which go to IDNA as they are; the others are decoded
-    // into a copy first.
+    // Most hosts are plain ASCII names without escapes: one pass checks and lower-cases them, which is all that
+    // domain to ASCII does to such a name.
+    std::string lowered(input);
     bool plain = true;
-    for (char c : input) plain = plain && c != '%' && static_cast<unsigned char>(c) < 0x80;
-    const std::string decoded = plain ? std::string() : to_well_formed_utf8(percent_decode(input));
-    const std::string_view domain = plain ? input : std::string_view(decoded);
+    bool forbidden = false;
+    for (char& c : lowered) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte == '%' || byte >= 0x80) {
+            plain = false;
+            break;
+        }
+        forbidden = forbidden || is_forbidden_domain_code_point(byte);
+        c = ascii_lower(c);
+    }
+    if (plain) {
+        if (forbidden) return std::unexpected(UrlError::domain_invalid_code_point);
+        if (lowered.empty()) return std::unexpected(UrlError::domain_to_ascii);
+        if (ends_in_a_number(lowered)) return parse_ipv4(lowered);
+        return lowered;
+    }
+    const std::string domain = to_well_formed_utf8(percent_decode(input));
     // Forbidden code points are refused before IDNA: IDNA keeps every ASCII code point but upper-case letters as
     // it is, so this refuses only what the check of its result would refuse, and the ASCII fallback needs it.
     if (has_forbidden_domain_code_point(domain)) return std::unexpected(UrlError::domain_invalid_code_point);

@@ -197,8 +197,9 @@ private:
         for (const Part& existing : m_parts) {
             if (existing.name == part.name) throw PatternError("duplicate group name '" + part.name + "' in pattern");
         }
-        part.prefix = m_encode(prefix);
-        part.suffix = m_encode(suffix);
+        // Every encoding gives the empty text back unchanged, and most groups have neither prefix nor suffix.
+        if (!prefix.empty()) part.prefix = m_encode(prefix);
+        if (!suffix.empty()) part.suffix = m_encode(suffix);
         part.modifier = modifier;
         m_parts.push_back(std::move(part));
     }
@@ -227,9 +228,26 @@ std::vector<Part> parse_pattern_string(std::string_view input, const Options& op
     return PatternParser(input, options, encode).run();
 }
 
-std::string generate_regexp(const std::vector<Part>& parts, const Options& options) {
+namespace {
+
+// The PCRE2 spelling of the standard's segment and full wildcards. ECMAScript's "[^]" is any code point and its
+// "." any code point but the four line terminators; the values matched are a URL record's serialized parts,
+// which never hold a line terminator (the parser drops CR and LF, and U+2028 and U+2029 are percent-encoded),
+// so on them "." means any code point as well, and PCRE2's any-code-point item reads values fastest.
+std::string engine_segment_wildcard(const Options& options) {
+    if (options.delimiter == 0) return "(?s:.)+?";
+    return "[^" + escape_regexp_string(std::string(1, options.delimiter)) + "]+?";
+}
+
+constexpr std::string_view k_engine_full_wildcard = "(?s:.)*";
+
+}  // namespace
+
+std::string generate_regexp(const std::vector<Part>& parts, const Options& options,
+                            const std::vector<std::string>& regexps) {
     std::string result = "^";
-    for (const Part& part : parts) {
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        const Part& part = parts[i];
         const std::string_view modifier = modifier_text(part.modifier);
         if (part.type == PartType::fixed_text) {
             if (part.modifier == PartModifier::none) {
@@ -240,9 +258,9 @@ std::string generate_regexp(const std::vector<Part>& parts, const Options& optio
             }
             continue;
         }
-        std::string value = part.value;
-        if (part.type == PartType::segment_wildcard) value = segment_wildcard_regexp(options);
-        else if (part.type == PartType::full_wildcard) value = std::string(k_full_wildcard);
+        std::string value = regexps[i];
+        if (part.type == PartType::segment_wildcard) value = engine_segment_wildcard(options);
+        else if (part.type == PartType::full_wildcard) value = std::string(k_engine_full_wildcard);
         const bool single = part.modifier == PartModifier::none || part.modifier == PartModifier::optional;
         if (part.prefix.empty() && part.suffix.empty()) {
             if (single) result += "(" + value + ")" + std::string(modifier);
@@ -275,7 +293,7 @@ std::string generate_pattern_string(const std::vector<Part>& parts, const Option
         const std::string_view modifier = modifier_text(part.modifier);
         if (part.type == PartType::fixed_text) {
             if (part.modifier == PartModifier::none) result += escape_pattern_string(part.value);
-            else result += "{" + escape_pattern_string(part.value) + "}" + std::string(modifier);
+            else result.append("{").append(escape_pattern_string(part.value)).append("}").append(modifier);
             continue;
         }
         const bool custom_name = !is_digit(part.name[0]);
@@ -300,13 +318,13 @@ std::string generate_pattern_string(const std::vector<Part>& parts, const Option
         if (part.type == PartType::regexp) {
             result += "(" + part.value + ")";
         } else if (part.type == PartType::segment_wildcard && !custom_name) {
-            result += "(" + segment_wildcard_regexp(options) + ")";
+            result.append("(").append(segment_wildcard_regexp(options)).append(")");
         } else if (part.type == PartType::full_wildcard) {
             if (!custom_name && (!previous || previous->type == PartType::fixed_text ||
                                  previous->modifier != PartModifier::none || needs_grouping || !part.prefix.empty())) {
                 result += "*";
             } else {
-                result += "(" + std::string(k_full_wildcard) + ")";
+                result.append("(").append(k_full_wildcard).append(")");
             }
         }
         if (part.type == PartType::segment_wildcard && custom_name && !part.suffix.empty()) {

@@ -33,9 +33,10 @@ using EncodingCallback = std::function<std::string(std::string_view)>;
 std::vector<Part> parse_pattern_string(std::string_view input, const Options& options,
                                        const EncodingCallback& encode);
 
-// The regular expression the standard generates for a part list, and
-// the pattern text the getters give back.
-std::string generate_regexp(const std::vector<Part>& parts, const Options& options);
+// The regular expression the standard generates for a part list, spelt for PCRE2 (`regexps` holds the PCRE2 text
+// of each regexp part, by part index), and the pattern text the getters give back.
+std::string generate_regexp(const std::vector<Part>& parts, const Options& options,
+                            const std::vector<std::string>& regexps);
 std::string generate_pattern_string(const std::vector<Part>& parts, const Options& options);
 
 std::string escape_pattern_string(std::string_view input);

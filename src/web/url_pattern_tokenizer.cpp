@@ -1,14 +1,21 @@
 #include "web/url_pattern_tokenizer.hpp"
 
+#include <unicode/uchar.h>
+
 #include "web/utf8.hpp"
 
 namespace lanternwell::web::pattern {
 
 bool is_valid_name_code_point(char32_t c, bool first) {
-    const bool ascii_start = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '$' || c == '_';
-    if (first) return ascii_start || c >= 0x80;
-    // Identifiers may continue with digits and the two joiners; other non-ASCII letters are accepted as well.
-    return ascii_start || (c >= '0' && c <= '9') || c == 0x200C || c == 0x200D || c >= 0x80;
+    if (c == '$' || c == '_') return true;
+    if (c < 0x80) {
+        const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        return letter || (!first && c >= '0' && c <= '9');
+    }
+    // Names follow ECMAScript identifiers: Unicode's ID_Start first, ID_Continue after it, where the two
+    // joiners are allowed as well.
+    if (first) return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_ID_START);
+    return c == 0x200C || c == 0x200D || u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_ID_CONTINUE);
 }
 
 namespace {

@@ -70,11 +70,11 @@ const PAGES = {
   // page interface hands out, and asks for a channel of its own, all while calls of the interface are waiting.
   "https://lanternwell.example/eavesdrop": `<!doctype html><script>
     const seen = [];
-    const note = (event) => seen.push(event.type + ":" + (typeof event.data === "string" ? event.data :
-      JSON.stringify(event.data ?? "")) + ":" + (event.ports?.length ?? 0));
+    const note = (event) => seen.push(event.type === "message" ? "message:" + (typeof event.data === "string" ?
+      event.data : JSON.stringify(event.data)) : event.type);
     window.addEventListener("message", note, true);
     window.addEventListener("message", note);
-    for (const type of ["__lw_bridge_hello", "__lw_bridge_port"]) window.addEventListener(type, note, true);
+    for (const type of ["__lw_bridge_hello", "__lw_bridge_offer"]) window.addEventListener(type, note, true);
     const forge = () => {
       for (let id = 1; id < 50; id++) {
         window.postMessage("__lw_res:" + JSON.stringify({ id, ok: true, value: "forged" }), "*");
@@ -86,19 +86,61 @@ const PAGES = {
       const calls = [core.invoke("plugin:app|name", {}), core.invoke("plugin:app|identifier", {}),
                      core.invoke("plugin:window|title", {})];
       forge();
-      // A channel of its own: a hello to the relay, and an offer of a port that the page holds.
+      // A channel of its own: a hello to the relay, and an offer of an element that the page holds.
       const got = [];
-      window.addEventListener("__lw_bridge_port", (event) => got.push(event.ports.length), true);
+      window.addEventListener("__lw_bridge_offer", (event) => got.push(event.relatedTarget?.id), true);
       window.dispatchEvent(new Event("__lw_bridge_hello"));
-      const own = new MessageChannel();
-      own.port1.onmessage = (event) => got.push("own:" + JSON.stringify(event.data));
-      window.dispatchEvent(new MessageEvent("__lw_bridge_port", { ports: [own.port2], cancelable: true }));
+      const own = document.createElement("div");
+      own.id = "own";
+      own.addEventListener("call", (event) => got.push("call:" + JSON.stringify(event.detail)));
+      window.dispatchEvent(new MouseEvent("__lw_bridge_offer", { relatedTarget: own, cancelable: true }));
       calls.push(core.invoke("plugin:app|name", {}));
       forge();
       const answers = await Promise.all(calls);
+      // Page code that runs while an answer is settled, through a "then" on every object, sees no event.
+      const during = [];
+      Object.defineProperty(Object.prototype, "then", { configurable: true, get() {
+        if (window.event) during.push(window.event.type + ":" + (window.event.target === window ? "window" : "other"));
+        return undefined;
+      } });
+      const size = await core.invoke("plugin:window|inner_size", {});
+      delete Object.prototype.then;
+      answers.push(typeof size.width);
       await new Promise((resolve) => setTimeout(resolve, 300));
-      ${report('{ label: "eavesdrop", answers, seen: seen.filter((s) => !s.includes("forged")), got }')}
+      ${report('{ label: "eavesdrop", answers, seen: seen.filter((s) => !s.includes("forged")), got, during }')}
     })();
+  </script>`,
+  // A course page that listens, leaves, and is brought back by a back navigation: once restored from the
+  // back-forward cache, its listener must hear an emit again, and must stop hearing once removed.
+  "https://lanternwell.example/away": `<!doctype html><script>
+    const bus = window.__LANTERNWELL__.event;
+    let heard = 0;
+    let stop;
+    window.addEventListener("pageshow", async (event) => {
+      if (!event.persisted) {
+        if (sessionStorage.getItem("left")) {
+          ${report('{ label: "back", persisted: false }')}
+          return;
+        }
+        stop = await bus.listen("ping", () => heard++);
+        await bus.emit("ping", 1);
+        setTimeout(() => { sessionStorage.setItem("left", "1"); location.href = "/elsewhere"; }, 300);
+        return;
+      }
+      const before = heard;
+      for (let i = 0; i < 25 && heard === before; i++) {
+        await bus.emit("ping", 2);
+        await new Promise((resolve) => setTimeout(resolve, 200));
+      }
+      const restored = heard - before;
+      await stop();
+      await bus.emit("ping", 3);
+      await new Promise((resolve) => setTimeout(resolve, 500));
+      ${report('{ label: "back", persisted: true, first: before, restored: restored > 0, afterStop: heard - before - restored }')}
+    });
+  </script>`,
+  "https://lanternwell.example/elsewhere": `<!doctype html><script>
+    setTimeout(() => history.back(), 500);
   </script>`,
   "https://lanternwell.example/nav": `<!doctype html><title>nav</title><script>
     window.addEventListener("load", () => setTimeout(() => {
@@ -172,10 +214,19 @@ test("call bodies nested too deeply are refused, and the shell goes on answering
 test("answers reach only the call that asked: a page's script sees none and cannot forge one", { skip: !HOST }, async () => {
   session.launch(HOST, ["https://lanternwell.example/eavesdrop"]);
   const report = await web.waitForReport((r) => r.label === "eavesdrop", { timeout: 30000 });
-  assert.deepEqual(report.answers, ["Lanternwell", "com.lanternwell.desktop", "Lanternwell Host", "Lanternwell"]);
+  assert.deepEqual(report.answers,
+    ["Lanternwell", "com.lanternwell.desktop", "Lanternwell Host", "Lanternwell", "number"]);
+  assert.deepEqual(report.during, []);
   // Only the page's own hello and offer, which nobody answers or takes.
-  assert.deepEqual(report.seen, ["__lw_bridge_hello:\"\":0", "__lw_bridge_port:\"\":1"]);
-  assert.deepEqual(report.got, [1]);
+  assert.deepEqual(report.seen, ["__lw_bridge_hello", "__lw_bridge_offer"]);
+  assert.deepEqual(report.got, ["own"]);
+});
+
+test("a page restored by a back navigation hears its events again", { skip: !HOST }, async () => {
+  session.launch(HOST, ["https://lanternwell.example/away"]);
+  const report = await web.waitForReport((r) => r.label === "back", { timeout: 30000 });
+  assert.deepEqual(report, { from: "https://lanternwell.example", label: "back", persisted: true, first: 1,
+    restored: true, afterStop: 0 });
 });
 
 test("same-document navigations are reported as finished loads, once each", { skip: !HOST }, async () => {

@@ -2,7 +2,7 @@
 // ends with exit code 0, showing nothing; the web view's storage is kept across runs.
 import { test, before, after, afterEach } from "node:test";
 import assert from "node:assert/strict";
-import { mkdir, readdir } from "node:fs/promises";
+import { chmod, mkdir, readdir, stat } from "node:fs/promises";
 import path from "node:path";
 import { Session, HOST, sleep } from "./lib/session.mjs";
 import { TestWeb, html } from "./lib/servers.mjs";
@@ -59,6 +59,10 @@ test("a launch without a session bus runs as an ordinary instance", { skip: !HOS
 });
 
 test("page storage survives a restart, and an exit request ends the process with its code", { skip: !HOST }, async () => {
+  // A web cache folder that an earlier version left open to other users is closed at the next start.
+  const cache = path.join(session.env.XDG_CACHE_HOME, "com.lanternwell.desktop");
+  await mkdir(cache, { recursive: true });
+  await chmod(cache, 0o755);
   for (const run of [1, 2]) {
     const app = session.launch(HOST, ["https://lanternwell.example/store"]);
     await web.waitForReport((r) => r.label === "store" && web.reports.filter((x) => x.label === "store").length === run);
@@ -74,4 +78,5 @@ test("page storage survives a restart, and an exit request ends the process with
   const data = path.join(session.env.XDG_DATA_HOME, "com.lanternwell.desktop");
   assert.ok((await readdir(data)).includes("cookies.sqlite"));
   assert.ok((await readdir(session.env.XDG_CACHE_HOME)).includes("com.lanternwell.desktop"));
+  assert.equal(((await stat(cache)).mode & 0o777).toString(8), "700");
 });

@@ -4,7 +4,7 @@ import { test, after } from "node:test";
 import assert from "node:assert/strict";
 import { copyFile, mkdir, rm } from "node:fs/promises";
 import path from "node:path";
-import { Session, PROGRAM, waitFor, sleep } from "./lib/session.mjs";
+import { Session, PROGRAM, waitFor, sleep, residentKiB, threadCount } from "./lib/session.mjs";
 import { TrayBus, alsaFileSink, CHIME_BYTES } from "./lib/tray-peers.mjs";
 
 const TEXTS = [
@@ -103,4 +103,45 @@ test("the installed program, started by its command, opens and finds its sound",
   assert.equal(shown.hints["desktop-entry"], "com.lanternwell.desktop");
   await waitFor(async () => (await sink.bytes()) === CHIME_BYTES, { what: "the chime in the sink" });
   assert.equal(app.stderr, "");
+});
+
+test("a burst of a thousand reminders shows each, plays a few at once and leaves room for the next", { skip: !PROGRAM }, async (t) => {
+  const { bus, sink, notifications, app, item, remind } = await start();
+  const pid = app.child.pid;
+  const threads = () => threadCount(pid);
+  const threadsBefore = await threads();
+  const residentBefore = await residentKiB(pid);
+
+  const burst = bus.hostWithin(120000, "flood", item, "EventGroup", 1000, remind, "clicked");
+  let threadsMost = threadsBefore;
+  await waitFor(
+    async () => {
+      threadsMost = Math.max(threadsMost, await threads());
+      return notifies(notifications).length === 1000;
+    },
+    { timeout: 120000, interval: 20, what: "a thousand notifications" },
+  );
+  assert.deepEqual((await burst).answer, [[]]);
+  // The sounds that did start play to their end; the rest stay silent.
+  const played = await waitFor(
+    async () => {
+      const streams = await sink.streams();
+      return streams.length && streams.every((s) => s === CHIME_BYTES) ? streams : null;
+    },
+    { what: "the chimes of the burst" },
+  );
+  await sleep(1000);
+  const threadsAfter = await threads();
+  const grown = (await residentKiB(pid)) - residentBefore;
+  t.diagnostic(`threads ${threadsBefore} before, ${threadsMost} at most, ${threadsAfter} after; ` +
+    `${played.length} chimes; resident memory ${residentBefore} KiB before, grown by ${grown} KiB`);
+  // Chimes that end during the burst make room for later ones, so a few more than play at once may sound.
+  assert.ok(played.length < 50, `${played.length} chimes`);
+  assert.ok(threadsMost <= threadsBefore + 12, `${threadsMost} threads at most`);
+  assert.ok(grown < 64 * 1024, `grown by ${grown} KiB`);
+
+  await bus.host("click", item, remind);
+  await waitFor(async () => (await sink.streams()).join() === [...played, CHIME_BYTES].join(), {
+    what: "the chime of the next reminder",
+  });
 });

@@ -2,7 +2,7 @@
 // back from the tray or by a second launch, study mode from the tray menu, and quitting.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { mkdir } from "node:fs/promises";
+import { mkdir, stat } from "node:fs/promises";
 import path from "node:path";
 import { Session, PROGRAM, sleep } from "./lib/session.mjs";
 import { TestWeb } from "./lib/servers.mjs";
@@ -105,6 +105,13 @@ for (const [name, close] of Object.entries(CLOSES)) {
     assert.equal((await windowInfo(session, id)).mapped, false);
   });
 }
+
+test("the pages' data folder and the web cache are the user's alone", { skip: !PROGRAM }, async () => {
+  for (const base of [session.env.XDG_DATA_HOME, session.env.XDG_CACHE_HOME]) {
+    const folder = path.join(base, "com.lanternwell.desktop");
+    assert.equal(((await stat(folder)).mode & 0o777).toString(8), "700", folder);
+  }
+});
 
 test("the tray's Activate shows, restores and focuses a minimised window hidden by a close", { skip: !PROGRAM }, async () => {
   await showFromTray();

@@ -2,8 +2,8 @@
 // and menu, and what the host's requests do to the main window.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { Session, PROGRAM, waitFor, sleep } from "./lib/session.mjs";
-import { TrayBus } from "./lib/tray-peers.mjs";
+import { PROGRAM, waitFor, sleep } from "./lib/session.mjs";
+import { startWithTray } from "./lib/tray-peers.mjs";
 
 let session;
 let bus;
@@ -17,12 +17,7 @@ async function activeWindowName() {
 
 before(async () => {
   if (!PROGRAM) return;
-  session = await Session.start();
-  bus = await TrayBus.start(session);
-  watcher = await bus.watcher();
-  app = session.launch(PROGRAM, [], { env: bus.env });
-  await session.waitForWindow("Lanternwell");
-  item = (await watcher.waitFor((m) => m.registered)).registered;
+  ({ session, bus, watcher, app, item } = await startWithTray());
 });
 
 after(async () => {

@@ -29,6 +29,8 @@ void Platform::reset() {
     m_notifications.clear();
     m_threads.clear();
     m_reader_capacities.clear();
+    m_playback_held = false;
+    m_changed.notify_all();
 }
 
 void Platform::record(std::string entry) {
@@ -55,6 +57,25 @@ std::vector<std::string> Platform::journal(std::string_view prefix) const {
 bool Platform::wait_for(std::string_view entry, std::chrono::milliseconds timeout) const {
     std::unique_lock guard(m_lock);
     return m_changed.wait_for(guard, timeout, [&] { return std::ranges::find(m_journal, entry) != m_journal.end(); });
+}
+
+bool Platform::wait_for_count(std::string_view entry, std::size_t count, std::chrono::milliseconds timeout) const {
+    std::unique_lock guard(m_lock);
+    return m_changed.wait_for(
+        guard, timeout, [&] { return static_cast<std::size_t>(std::ranges::count(m_journal, entry)) >= count; });
+}
+
+void Platform::hold_playback(bool held) {
+    {
+        std::lock_guard guard(m_lock);
+        m_playback_held = held;
+    }
+    m_changed.notify_all();
+}
+
+void Platform::wait_while_playback_held() const {
+    std::unique_lock guard(m_lock);
+    m_changed.wait(guard, [&] { return !m_playback_held; });
 }
 
 std::vector<platform::Notification> Platform::notifications() const {
@@ -107,7 +128,10 @@ public:
         (void)sound;
         platform().record("audio append");
     }
-    void sleep_until_end() override { platform().record("audio played"); }
+    void sleep_until_end() override {
+        platform().wait_while_playback_held();
+        platform().record("audio played");
+    }
 };
 
 class FakeOutput final : public platform::AudioOutput {

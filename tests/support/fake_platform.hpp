@@ -88,6 +88,11 @@ public:
     std::vector<std::string> journal(std::string_view prefix) const;
     // Waits until a journal line equals `entry` (threads the shell starts record from elsewhere).
     bool wait_for(std::string_view entry, std::chrono::milliseconds timeout = std::chrono::seconds(5)) const;
+    // Waits until at least `count` journal lines equal `entry`.
+    bool wait_for_count(std::string_view entry, std::size_t count,
+                        std::chrono::milliseconds timeout = std::chrono::seconds(5)) const;
+    // While held, every playback queue waits in sleep_until_end as a sound still playing does; reset() lets go.
+    void hold_playback(bool held);
 
     std::vector<platform::Notification> notifications() const;
     std::vector<SpawnedThread> threads() const;
@@ -98,6 +103,7 @@ public:
     void add_notification(platform::Notification n);
     void add_thread(SpawnedThread t);
     void add_reader_capacity(std::size_t capacity);
+    void wait_while_playback_held() const;
 
 private:
     mutable std::mutex m_lock;
@@ -106,6 +112,7 @@ private:
     std::vector<platform::Notification> m_notifications;
     std::vector<SpawnedThread> m_threads;
     std::vector<std::size_t> m_reader_capacities;
+    bool m_playback_held = false;
 };
 
 Platform& platform();

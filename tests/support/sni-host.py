@@ -9,9 +9,14 @@
   sni-host.py menu SERVICE               print the item's menu (GetLayout, GetGroupProperties, AboutToShow) as JSON
   sni-host.py call SERVICE METHOD X Y    call Activate, ContextMenu or SecondaryActivate
   sni-host.py click SERVICE ID [group]   send a dbusmenu "clicked" event, with Event or EventGroup
+  sni-host.py flood SERVICE METHOD COUNT ID [EVENT]
+                                         send one GetGroupProperties, AboutToShowGroup or EventGroup call
+                                         that names ID (with EVENT, "hovered" unless told) COUNT times; print
+                                         how long the answer took and the refusal or the answer
 """
 import json
 import os
+import struct
 import sys
 import time
 
@@ -173,6 +178,72 @@ def click(service, ident, group=False):
         print(json.dumps({"clicked": int(ident)}))
 
 
+# The serial of the flood's call, far above any that the connection gives its own messages.
+FLOOD_SERIAL = 0x7FFFFFF0
+
+
+def flood_body(method, count, ident, event):
+    """The body of a call naming IDENT COUNT times, in the bus's wire format (little-endian). It is written here
+    rather than by GLib, which takes minutes to marshal a million structures."""
+    ids = struct.pack("<I", 4 * count) + struct.pack("<i", ident) * count
+    if method == "GetGroupProperties":
+        return ids + struct.pack("<I", 0)  # no property names
+    if method == "AboutToShowGroup":
+        return ids
+    # An event (isvu) starts at a multiple of 8: id, event name, the variant <int32 0>, timestamp.
+    name = event.encode()
+    element = struct.pack("<iI", ident, len(name)) + name + b"\0" + b"\x01i\0"
+    element += b"\0" * (-len(element) % 4) + struct.pack("<iI", 0, 0)
+    stride = element + b"\0" * (-len(element) % 8)
+    events = stride * (count - 1) + element if count else b""
+    return struct.pack("<I", len(events)) + b"\0" * 4 + events
+
+
+def flood(service, method, count, ident, event="hovered"):
+    connection = bus()
+    path = menu_path(connection, service)
+    count, ident = int(count), int(ident)
+    # GLib makes the header (with the signature) around a small body; the big body takes its place.
+    signature = {"EventGroup": "(a(isvu))", "GetGroupProperties": "(aias)", "AboutToShowGroup": "(ai)"}[method]
+    small = Gio.DBusMessage.new_method_call(service, path, MENU_IFACE, method)
+    small.set_body(GLib.Variant(signature, {"EventGroup": ([],), "GetGroupProperties": ([], []),
+                                            "AboutToShowGroup": ([],)}[method]))
+    small.set_serial(FLOOD_SERIAL)
+    blob = small.to_blob(Gio.DBusCapabilityFlags.NONE)
+    assert blob[:1] == b"l"
+    header_end = 16 + struct.unpack_from("<I", blob, 12)[0]
+    header = blob[:header_end] + b"\0" * (-header_end % 8)
+    body = flood_body(method, count, ident, event)
+    message = header[:4] + struct.pack("<I", len(body)) + header[8:] + body
+
+    loop = GLib.MainLoop()
+    answers = []
+
+    def catch(conn, incoming, is_incoming, *_):
+        if is_incoming and incoming.get_reply_serial() == FLOOD_SERIAL:
+            answers.append(incoming)
+            GLib.idle_add(loop.quit)
+            return None
+        return incoming
+
+    connection.add_filter(catch)
+    started = time.monotonic()
+    connection.get_stream().get_output_stream().write_all(message, None)
+    # The answer is awaited for long, so that a slow one is measured rather than cut short.
+    GLib.timeout_add_seconds(120, loop.quit)
+    loop.run()
+    outcome = {"seconds": time.monotonic() - started}
+    if not answers:
+        outcome["timeout"] = True
+    elif answers[0].get_message_type() == Gio.DBusMessageType.ERROR:
+        outcome["refused"] = f"{answers[0].get_error_name()}: {answers[0].get_body().unpack()[0]}"
+    else:
+        answer = answers[0].get_body()
+        outcome["size"] = answer.get_size()
+        outcome["answer"] = answer.unpack() if answer.get_size() < 4096 else None
+    print(json.dumps(outcome))
+
+
 def main(argv):
     try:
         if argv[1] == "watch":
@@ -187,6 +258,8 @@ def main(argv):
             activate(argv[2], argv[3], argv[4], argv[5])
         elif argv[1] == "click":
             click(argv[2], argv[3], len(argv) > 4 and argv[4] == "group")
+        elif argv[1] == "flood":
+            flood(*argv[2:])
         else:
             raise SystemExit(__doc__)
     except GLib.Error as error:

@@ -6,49 +6,77 @@
   if (window.__LANTERNWELL__ && window.__LANTERNWELL__.core) return;
 
   var HELLO = "__lw_bridge_hello";
-  var OFFER = "__lw_bridge_port";
+  var OFFER = "__lw_bridge_offer";
+  var CALL = "call";
+  var ANSWER = "answer";
   var DRAG_ATTRIBUTE = "data-lw-drag-region";
   var internals = window.__LANTERNWELL_INTERNALS__ || {};
   var ownLabel = internals.windowLabel || "main";
   // Kept from the start, so that a page that replaces these builtins later cannot change what its calls say or
   // read what comes back.
   var stringify = JSON.stringify;
+  var parse = JSON.parse;
+  var indexOf = String.prototype.indexOf;
+  var slice = String.prototype.slice;
   var PromiseType = Promise;
-  var portsOf = Object.getOwnPropertyDescriptor(MessageEvent.prototype, "ports").get;
-  var dataOf = Object.getOwnPropertyDescriptor(MessageEvent.prototype, "data").get;
+  var CustomEventType = CustomEvent;
+  var dispatch = EventTarget.prototype.dispatchEvent;
+  var detailOf = Object.getOwnPropertyDescriptor(CustomEvent.prototype, "detail").get;
+  var relatedTargetOf = Object.getOwnPropertyDescriptor(MouseEvent.prototype, "relatedTarget").get;
   var apply = Reflect.apply;
+  var defer = queueMicrotask;
   // No prototype methods: a page that patches Map cannot reach the waiting calls.
   var pending = Object.create(null);
   var queued = [];
-  var send = null;
+  var channel = null;
   var nextId = 1;
 
+  // Answers are texts "<id>:<JSON of {ok, value}>" (see the relay).
   function onAnswer(event) {
-    var answer = apply(dataOf, event, []);
-    if (!answer || typeof answer !== "object") return;
-    var waiting = pending[answer.id];
-    if (!waiting) return;
-    delete pending[answer.id];
-    if (answer.ok === true) waiting.resolve(answer.value);
-    else waiting.reject(answer.value);
+    var text = apply(detailOf, event, []);
+    if (typeof text !== "string") return;
+    var colon = apply(indexOf, text, [":"]);
+    var id = apply(slice, text, [0, colon]);
+    var waiting = pending[id];
+    if (colon < 1 || !waiting) return;
+    delete pending[id];
+    var answer;
+    try {
+      answer = parse(apply(slice, text, [colon + 1]));
+    } catch (e) {
+      waiting.reject("invalid answer from the host");
+      return;
+    }
+    var ok = !!answer && answer.ok === true;
+    var value = answer ? answer.value : "invalid answer from the host";
+    // Settled once this event is over: resolving looks up a "then" of the value, which a page may have put on
+    // Object.prototype, and page code must not run while window.event still names the channel.
+    defer(function () {
+      if (ok) waiting.resolve(value);
+      else waiting.reject(value);
+    });
+  }
+
+  function send(request) {
+    apply(dispatch, channel, [new CustomEventType(CALL, { detail: request })]);
   }
 
   // The private channel to the relay, handed over by the relay before any page script runs (see its script).
   function onOffer(event) {
-    if (send) return;
-    var ports = apply(portsOf, event, []);
-    if (!ports || ports.length !== 1) return;
+    if (channel) return;
+    var target = apply(relatedTargetOf, event, []);
+    if (!target) return;
     event.stopImmediatePropagation();
     event.preventDefault();
     window.removeEventListener(OFFER, onOffer, true);
-    var port = ports[0];
-    port.onmessage = onAnswer;
-    send = port.postMessage.bind(port);
-    for (var i = 0; i < queued.length; i++) send(queued[i]);
+    channel = target;
+    channel.addEventListener(ANSWER, onAnswer);
+    var waiting = queued;
     queued = null;
+    for (var i = 0; i < waiting.length; i++) send(waiting[i]);
   }
   window.addEventListener(OFFER, onOffer, true);
-  if (!send) window.dispatchEvent(new Event(HELLO));
+  if (!channel) window.dispatchEvent(new Event(HELLO));
 
   function invoke(cmd, args) {
     return new PromiseType(function (resolve, reject) {
@@ -61,8 +89,8 @@
       }
       var id = nextId++;
       pending[id] = { resolve: resolve, reject: reject };
-      var request = { id: id, body: body };
-      if (send) send(request);
+      var request = id + ":" + body;
+      if (channel) send(request);
       else queued[queued.length] = request;
     });
   }
@@ -93,17 +121,40 @@
     };
   }
 
+  // Each listener keeps the id it was first given, which is what the page sees; the native side knows it by
+  // the id of its latest registration.
   var listeners = new Map();
+  var byNativeId = new Map();
 
   function unlisten(event, eventId) {
+    var entry = listeners.get(eventId);
     listeners.delete(eventId);
-    return invoke("plugin:event|unlisten", { event: event, eventId: eventId });
+    if (entry) byNativeId.delete(entry.nativeId);
+    return invoke("plugin:event|unlisten", { event: event, eventId: entry ? entry.nativeId : eventId });
   }
+
+  // The native side forgets a document's listeners once a navigation away from it starts. A document that the
+  // back-forward cache brings back still holds them, so it registers each one again.
+  window.addEventListener("pageshow", function (event) {
+    if (!event.persisted) return;
+    listeners.forEach(function (entry, eventId) {
+      invoke("plugin:event|listen", { event: entry.event }).then(function (nativeId) {
+        if (listeners.get(eventId) !== entry) {
+          invoke("plugin:event|unlisten", { event: entry.event, eventId: nativeId }).catch(function () {});
+          return;
+        }
+        byNativeId.delete(entry.nativeId);
+        entry.nativeId = nativeId;
+        byNativeId.set(nativeId, eventId);
+      }, function () {});
+    });
+  });
 
   var events = {
     listen: function (event, handler) {
       return invoke("plugin:event|listen", { event: event }).then(function (eventId) {
-        listeners.set(eventId, handler);
+        listeners.set(eventId, { event: event, handler: handler, nativeId: eventId });
+        byNativeId.set(eventId, eventId);
         return function () {
           return unlisten(event, eventId);
         };
@@ -118,8 +169,9 @@
     },
     // Native code calls this for each listener that an event reaches.
     __deliver: function (message) {
-      var handler = listeners.get(message.id);
-      if (handler) handler({ event: message.event, id: message.id, payload: message.payload });
+      var eventId = byNativeId.get(message.id);
+      var entry = eventId === undefined ? undefined : listeners.get(eventId);
+      if (entry) entry.handler({ event: message.event, id: eventId, payload: message.payload });
     },
   };
 

@@ -1,57 +1,55 @@
 // Runs in the host's isolated script world, in the top frame only, where page scripts cannot reach it. It takes
-// the calls of the global page interface over a private message channel, attaches the address of the document
-// as this world sees it, and hands each call to native code; the answer goes back over the same channel to the
-// caller alone. The channel's other end goes to the page interface at document start, before any page script
-// runs, so no page script can read an answer or settle a call, and no other window can speak for this document.
+// the calls of the global page interface over a private channel, attaches the address of the document as this
+// world sees it, and hands each call to native code; the answer goes back over the same channel to the caller
+// alone. The channel is an element that belongs to no document, known only to this script and the page
+// interface, which get it at document start, before any page script runs: events dispatched on it reach no
+// other listener, so no page script can read an answer or settle a call, and no other window can speak for
+// this document. Its events are dispatched synchronously, so a call costs no extra task or process hop.
 (function () {
   "use strict";
   var HELLO = "__lw_bridge_hello";
-  var OFFER = "__lw_bridge_port";
+  var OFFER = "__lw_bridge_offer";
+  var CALL = "call";
+  var ANSWER = "answer";
   var handlers = window.webkit && window.webkit.messageHandlers;
   var bridge = handlers && handlers.lanternwell;
   if (!bridge) return;
 
-  var channel = new MessageChannel();
-  var port = channel.port1;
+  var channel = document.createElement("div");
   var taken = false;
 
-  function answer(id, ok, value) {
-    port.postMessage({ id: id, ok: ok, value: value });
+  // Calls and answers are texts "<id>:<JSON>": a string detail crosses between the worlds as it is, where an
+  // object would be copied, and the page interface parses the answer straight into its own world.
+  function answer(id, text) {
+    channel.dispatchEvent(new CustomEvent(ANSWER, { detail: id + ":" + text }));
+  }
+  function fail(id, message) {
+    answer(id, JSON.stringify({ ok: false, value: message }));
   }
 
-  port.onmessage = function (event) {
-    var request = event.data;
-    if (!request || typeof request !== "object") return;
-    var id = request.id;
-    var body = request.body;
-    if (typeof id !== "number" || !(id >= 1 && id <= 1e15) || Math.floor(id) !== id) return;
-    if (typeof body !== "string") {
-      answer(id, false, "invalid call: not a text");
-      return;
-    }
-    var message = JSON.stringify({ url: String(window.location.href), body: body });
+  channel.addEventListener(CALL, function (event) {
+    var request = event.detail;
+    if (typeof request !== "string") return;
+    var colon = request.indexOf(":");
+    var idText = colon > 0 ? request.slice(0, colon) : "";
+    if (!/^[0-9]{1,15}$/.test(idText)) return;
+    var id = Number(idText);
+    var message = JSON.stringify({ url: String(window.location.href), body: request.slice(colon + 1) });
     bridge.postMessage(message).then(
       function (reply) {
-        var parsed;
-        try {
-          parsed = JSON.parse(reply);
-        } catch (e) {
-          answer(id, false, "invalid answer from the host");
-          return;
-        }
-        answer(id, parsed.ok === true, parsed.value);
+        if (typeof reply !== "string") fail(id, "invalid answer from the host");
+        else answer(id, reply);
       },
       function (error) {
-        answer(id, false, String((error && error.message) || error));
+        fail(id, String((error && error.message) || error));
       }
     );
-  };
+  });
 
   // The page interface takes the offer by cancelling it. It may start before or after this script: whichever
-  // comes second completes the hand-over at once, with events that are dispatched synchronously, so the port
-  // never waits in any queue that a page script could read.
+  // comes second completes the hand-over at once, so the channel never waits where a page script could see it.
   function offer() {
-    var event = new MessageEvent(OFFER, { ports: [channel.port2], cancelable: true });
+    var event = new MouseEvent(OFFER, { relatedTarget: channel, cancelable: true });
     if (!window.dispatchEvent(event)) {
       taken = true;
       window.removeEventListener(HELLO, onHello, true);

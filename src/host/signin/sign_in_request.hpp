@@ -9,6 +9,9 @@ namespace lanternwell::host::oauth {
 
 // How long a sign-in waits for the browser to come back before it gives up.
 inline constexpr std::chrono::seconds SIGN_IN_TIMEOUT{5 * 60};
+// How many sign-ins may be under way at once. Each holds a loopback listener, a worker thread and a browser
+// window until it ends, so a page that asks again and again is refused beyond this.
+inline constexpr int MAX_SIGN_INS_IN_FLIGHT = 4;
 
 // The provider's addresses, fixed by the build.
 struct ProviderEndpoints {

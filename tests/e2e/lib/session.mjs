@@ -2,7 +2,7 @@
 // free display number), a window manager (openbox, so focus behaves as on a desktop), a private session bus,
 // and the program under test started inside it. Everything is stopped and removed by stop().
 import { spawn, execFile } from "node:child_process";
-import { mkdtemp, mkdir, rm } from "node:fs/promises";
+import { mkdtemp, mkdir, readdir, readFile, rm } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { promisify } from "node:util";
@@ -32,6 +32,16 @@ function readDisplayNumber(child) {
     });
     child.once("exit", (code) => reject(new Error(`Xvfb ended early (${code})`)));
   });
+}
+
+// The resident memory (VmRSS) of a process, in KiB, and the number of its threads.
+export async function residentKiB(pid) {
+  const status = await readFile(`/proc/${pid}/status`, "utf8");
+  return Number(/^VmRSS:\s+(\d+) kB$/m.exec(status)[1]);
+}
+
+export async function threadCount(pid) {
+  return (await readdir(`/proc/${pid}/task`)).length;
 }
 
 // A started program: its output as lines, and how it ended.

@@ -8,7 +8,7 @@ import { readdir, stat, writeFile } from "node:fs/promises";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 import { promisify } from "node:util";
-import { waitFor } from "./session.mjs";
+import { Session, PROGRAM, waitFor } from "./session.mjs";
 
 const run = promisify(execFile);
 // Debian's own interpreter, which has the GObject bindings; another python3 may come first on PATH.
@@ -60,6 +60,11 @@ export class TrayBus {
     <allow eavesdrop="true"/>
     <allow own="*"/>
   </policy>
+  <!-- A desktop's session bus (Debian's session.conf): a burst of calls is not cut short by the small defaults. -->
+  <limit name="max_incoming_bytes">1000000000</limit>
+  <limit name="max_outgoing_bytes">1000000000</limit>
+  <limit name="max_message_size">1000000000</limit>
+  <limit name="max_replies_per_connection">50000</limit>
 </busconfig>
 `,
     );
@@ -98,10 +103,16 @@ export class TrayBus {
   }
 
   // One request of the tray host; resolves with its JSON answer.
-  async host(...args) {
+  host(...args) {
+    return this.hostWithin(20000, ...args);
+  }
+
+  // The same, for a request that may take long to build or to be answered.
+  async hostWithin(timeout, ...args) {
     const { stdout } = await run(PYTHON, [path.join(SUPPORT, "sni-host.py"), ...args.map(String)], {
       env: { ...this.session.env, ...this.env },
-      timeout: 20000,
+      timeout,
+      maxBuffer: 16 * 1024 * 1024,
     });
     const answer = JSON.parse(stdout);
     if (answer.error) throw new Error(answer.error);
@@ -112,6 +123,18 @@ export class TrayBus {
     for (const peer of this.peers) peer.stop();
     this.daemon.kill("SIGTERM");
   }
+}
+
+// A session with the tray bus, the test watcher and the program under test, once its window is up and its item
+// registered.
+export async function startWithTray() {
+  const session = await Session.start();
+  const bus = await TrayBus.start(session);
+  const watcher = await bus.watcher();
+  const app = session.launch(PROGRAM, [], { env: bus.env });
+  await session.waitForWindow("Lanternwell");
+  const item = (await watcher.waitFor((m) => m.registered)).registered;
+  return { session, bus, watcher, app, item };
 }
 
 // An ALSA configuration whose default device writes the raw samples of each stream it opens into a file of its

@@ -11,7 +11,9 @@ import { startProvider, installBrowser } from "../../support/oidc-provider.mjs";
 
 const PROBE = process.env.LW_SIGN_IN_PROBE;
 
-async function signIn({ forge = false, refuse = false } = {}) {
+// One sign-in, or with `count` that many at once and one more after them: then `outcome` is every answer in the
+// order it came.
+async function signIn({ forge = false, refuse = false, count } = {}) {
   const provider = await startProvider(0);
   const home = await mkdtemp(path.join(os.tmpdir(), "lw-sign-in-"));
   const log = path.join(home, "browser.log");
@@ -19,11 +21,13 @@ async function signIn({ forge = false, refuse = false } = {}) {
     if (refuse) provider.refuseNextCode();
     const env = { ...process.env, HOME: home, ...(await installBrowser(home, log)) };
     if (forge) env.LW_OIDC_FORGE = "1";
-    const child = spawn(PROBE, [provider.issuer], { env, stdio: ["ignore", "pipe", "inherit"] });
+    const args = count ? [provider.issuer, String(count)] : [provider.issuer];
+    const child = spawn(PROBE, args, { env, stdio: ["ignore", "pipe", "inherit"] });
     let out = "";
     child.stdout.on("data", (chunk) => (out += chunk));
     await new Promise((resolve) => child.on("exit", resolve));
-    return { outcome: JSON.parse(out), seen: provider.seen, visits: await browserVisits(log) };
+    const outcome = count ? out.trim().split("\n").map((line) => JSON.parse(line)) : JSON.parse(out);
+    return { outcome, seen: provider.seen, visits: await browserVisits(log) };
   } finally {
     await provider.stop();
     await rm(home, { recursive: true, force: true });
@@ -87,4 +91,21 @@ test("a refused code rejects with a text that names the provider's error", async
   assert.equal(outcome.ok, false);
   assert.match(outcome.value, /provider.*invalid_grant/);
   assert.equal(visits.at(-1).status, 400);
+});
+
+test("beyond four sign-ins under way another is refused at once; the four complete each on its own", async () => {
+  const { outcome, seen } = await signIn({ count: 5 });
+  const [first, ...rest] = outcome;
+  assert.deepEqual([first.ok, first.index], [false, 4]);
+  assert.match(first.value, /^Sign-in refused: 4 sign-ins are already waiting for the browser/);
+  assert.deepEqual(
+    rest.map((answer) => [answer.index, answer.ok]).sort(),
+    [[0, true], [1, true], [2, true], [3, true], [5, true]],
+    JSON.stringify(rest),
+  );
+  // Each completed sign-in kept its own state and verifier: five authorizations, five exchanges that match.
+  const challenges = seen.authorize.map((a) => a.code_challenge);
+  const verified = seen.token.map((t) => createHash("sha256").update(t.code_verifier).digest("base64url"));
+  assert.equal(new Set(seen.authorize.map((a) => a.state)).size, 5);
+  assert.deepEqual(verified.sort(), challenges.sort());
 });

@@ -268,7 +268,7 @@ TEST(CommandGrants, TheCourseHostsPortIsCarriedIntoTheWebPagesPatterns) {
     };
     for (const auto& c : cases) {
         auto capability = parse_capability(WEB_PAGES_CAPABILITY_JSON, c.course_host);
-        ASSERT_TRUE(capability) << capability.error();
+        ASSERT_TRUE(capability) << capability.error().message;
         std::vector<web::UrlPattern> patterns;
         for (const auto& text : capability->remote) {
             auto prepared = prepare_remote_pattern_text(text);

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <thread>
 
 #include <unistd.h>
 
@@ -147,6 +149,27 @@ TEST_F(StudyReminder, EndsSilentlyWhereTheSoundCannotStart) {
         EXPECT_EQ(fake::platform().notifications().size(), 1u);
         EXPECT_TRUE(fake::platform().journal("audio played").empty());
     }
+}
+
+TEST_F(StudyReminder, ABurstPlaysAFewSoundsAtOnceAndShowsEveryNotification) {
+    auto app = fake::make_app();
+    fake::platform().hold_playback(true);
+    for (int i = 0; i < 10; ++i) send_study_reminder(*app);
+    ASSERT_TRUE(fake::platform().wait_for_count("audio append", 4));
+    EXPECT_EQ(fake::platform().notifications().size(), 10u);
+    EXPECT_EQ(fake::platform().journal("audio open").size(), 4u);
+
+    // Once the sounds have played out there is room again: the next reminder sounds.
+    fake::platform().hold_playback(false);
+    ASSERT_TRUE(fake::platform().wait_for_count("audio output released", 4));
+    const auto sounded = [] { return fake::platform().journal("audio open").size() > 4; };
+    for (int attempt = 0; attempt < 500 && !sounded(); ++attempt) {
+        // The last sound thread gives its place back just after it has released its output.
+        send_study_reminder(*app);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(sounded());
+    EXPECT_TRUE(fake::platform().wait_for_count("audio output released", 5));
 }
 
 }  // namespace

@@ -136,7 +136,7 @@ TEST_P(UrlConformance, ParsesAsListed) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Wpt, UrlConformance, ::testing::ValuesIn(load_cases()),
-                         [](const ::testing::TestParamInfo<UrlCase>& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<UrlCase>& case_info) { return case_info.param.name; });
 
 }  // namespace
 }  // namespace lanternwell::web

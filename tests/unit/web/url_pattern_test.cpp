@@ -230,7 +230,20 @@ INSTANTIATE_TEST_SUITE_P(
         PathCase{"/a*a", "/a", false, nullptr}, PathCase{"/a*a", "/aa", true, nullptr},
         PathCase{"/a*a", "/abca", true, nullptr}, PathCase{"/a*a", "/abc", false, nullptr},
         PathCase{"/x/*.tar.gz", "/x/.tar.gz", true, nullptr}, PathCase{"/x/*.tar.gz", "/x.tar.gz", false, nullptr},
-        PathCase{"/x/*.tar.gz", "/x/a/b.tar.gz", true, nullptr}),
+        PathCase{"/x/*.tar.gz", "/x/a/b.tar.gz", true, nullptr},
+        // Several wildcards between fixed texts: the texts in order, none overlapping another.
+        PathCase{"/a*b*a", "/aba", true, nullptr}, PathCase{"/a*b*a", "/aa", false, nullptr},
+        PathCase{"/a*b*a", "/aab", false, nullptr}, PathCase{"/a*bb*a", "/abba", true, nullptr},
+        PathCase{"/a*bb*a", "/abab", false, nullptr}, PathCase{"/*/*x", "/x", false, nullptr},
+        PathCase{"/*/*x", "//x", true, nullptr},
+        // Modifiers on wildcards: test reads a simpler expression of the same language than exec.
+        PathCase{"/x{/*}*", "/x", true, nullptr}, PathCase{"/x{/*}*", "/x/a/b", true, nullptr},
+        PathCase{"/x{/*}+", "/x", false, nullptr}, PathCase{"/x{/*}?y", "/xy", true, nullptr},
+        PathCase{"/x{/*}?y", "/x/y", true, nullptr}, PathCase{"/x{/*}?y", "/xay", false, nullptr}, PathCase{"/x{/*}?y", "/x/ay", true, nullptr},
+        PathCase{"/**(\\d+)", "/ab/12", true, nullptr}, PathCase{"/**(\\d+)", "/ab/", false, nullptr},
+        PathCase{"/:g(a)/**(\\1)", "/a/za", true, "a"}, PathCase{"/:g(a)/**(\\1)", "/a/zb", false, nullptr},
+        // A backreference to a group that took no part matches the empty text, as in ECMAScript.
+        PathCase{"/:g(a)**(\\1)", "/azb", true, "-"}),
     [](const auto& info) { return test::case_name(info.index, {info.param.pattern, info.param.path}); });
 
 TEST(UrlPatternExec, HostileAddressesEndWithoutBlowingUp) {
@@ -253,11 +266,76 @@ TEST(UrlPatternExec, HostileAddressesEndWithoutBlowingUp) {
     for (int i = 0; i < 20000; ++i) path += "/s";
     (void)segments->test("https://h" + path);
 
-    // The same holds for regexp groups, whose matching recurses per character.
+    // Regexp groups match values of any length: no value is refused for its size alone.
     auto alternatives = UrlPattern::parse("https://h/:id((?:x|y)*)");
     ASSERT_TRUE(alternatives.has_value());
     EXPECT_TRUE(alternatives->test("https://h/xyyx"));
-    EXPECT_FALSE(alternatives->test("https://h/" + std::string(200000, 'x')));
+    EXPECT_TRUE(alternatives->test("https://h/" + std::string(200000, 'x')));
+    EXPECT_FALSE(alternatives->test("https://h/" + std::string(200000, 'x') + "z"));
+}
+
+// Inputs on which matching once grew exponentially or quadratically with the number of wildcards and optional
+// parts: each must give the standard's answer (their time is the benchmark's concern).
+TEST(UrlPatternExec, RunsOfWildcardsAndOptionalPartsGiveTheStandardsAnswer) {
+    std::string optional_a;
+    for (int i = 0; i < 28; ++i) optional_a += "{a}?";
+    auto optional = UrlPattern::parse("https://h/" + optional_a + "b");
+    ASSERT_TRUE(optional.has_value()) << optional.error();
+    EXPECT_FALSE(optional->test("https://h/" + std::string(28, 'a')));
+    EXPECT_FALSE(optional->test("https://h/" + std::string(29, 'a') + "b"));
+    EXPECT_TRUE(optional->test("https://h/" + std::string(28, 'a') + "b"));
+    EXPECT_TRUE(optional->test("https://h/b"));
+
+    auto wildcards = UrlPattern::parse("https://h/*/*/*x");
+    ASSERT_TRUE(wildcards.has_value()) << wildcards.error();
+    std::string long_path;
+    for (int i = 0; i < 32 * 1024; ++i) long_path += "a/";
+    EXPECT_FALSE(wildcards->test("https://h/" + long_path));
+    EXPECT_TRUE(wildcards->test("https://h/" + long_path + "x"));
+    auto groups = wildcards->exec("https://h/a/b/cx");
+    ASSERT_TRUE(groups.has_value());
+    EXPECT_EQ(groups->pathname.groups.at("0"), "a");
+    EXPECT_EQ(groups->pathname.groups.at("1"), "b");
+    EXPECT_EQ(groups->pathname.groups.at("2"), "c");
+
+    auto protocol = UrlPattern::parse("h******************(x):");
+    ASSERT_TRUE(protocol.has_value()) << protocol.error();
+    EXPECT_EQ(protocol->protocol(), "h******************(x)");
+    EXPECT_TRUE(protocol->test("hxxx:"));
+    EXPECT_FALSE(protocol->test("h:"));
+
+    auto digits = UrlPattern::parse("https://h/**(\\d+)");
+    ASSERT_TRUE(digits.has_value()) << digits.error();
+    std::string segments;
+    for (int i = 0; i < 1300; ++i) segments += "ab/";
+    EXPECT_FALSE(digits->test("https://h/" + segments));
+    EXPECT_TRUE(digits->test("https://h/" + segments + "12"));
+
+    auto fuzzed = UrlPattern::parse("https://h/:fo(\\d+)**********+j***l********");
+    ASSERT_TRUE(fuzzed.has_value()) << fuzzed.error();
+    EXPECT_TRUE(fuzzed->test("https://h/12jjl"));
+    EXPECT_FALSE(fuzzed->test("https://h/12"));
+}
+
+// Group names are ECMAScript identifiers: ID_Start, then ID_Continue and the two joiners (and `$`, `_`).
+TEST(UrlPatternParse, GroupNamesAreIdentifiers) {
+    // The name stops before a code point that cannot continue it; the rest is fixed text.
+    auto arrow = UrlPattern::parse("https://h/:a→b");
+    ASSERT_TRUE(arrow.has_value()) << arrow.error();
+    EXPECT_FALSE(arrow->test("https://h/x"));
+    EXPECT_TRUE(arrow->test("https://h/x→b"));
+    auto euro = UrlPattern::parse("https://h/:a€");
+    ASSERT_TRUE(euro.has_value()) << euro.error();
+    EXPECT_EQ(euro->pathname(), "/:a%E2%82%AC");
+    for (const char* text : {"https://h/:été", "https://h/:a\u200cb", "https://h/:a١", "https://h/:$_x"}) {
+        auto p = UrlPattern::parse(text);
+        ASSERT_TRUE(p.has_value()) << text;
+        EXPECT_TRUE(p->test("https://h/x")) << text;
+    }
+    // No name at all: a code point that cannot start one.
+    for (const char* text : {"https://h/:€", "https://h/:١", "https://h/:→"}) {
+        EXPECT_FALSE(UrlPattern::parse(text).has_value()) << text;
+    }
 }
 
 TEST(UrlPatternParse, BaseUrl) {

@@ -111,10 +111,9 @@ std::size_t render(Voice& voice, float* out, std::size_t frames) {
             std::vector<float> kept(voice.frames.begin() + static_cast<std::ptrdiff_t>(std::min(base, have) * channels),
                                     voice.frames.end());
             voice.position -= static_cast<double>(std::min(base, have));
-            const std::size_t old = kept.size();
-            kept.resize(old + PERIOD_FRAMES * channels);
-            const std::size_t got = voice.sound->read(kept.data() + old, PERIOD_FRAMES);
-            kept.resize(old + got * channels);
+            std::vector<float> fresh(PERIOD_FRAMES * channels);
+            const std::size_t got = voice.sound->read(fresh.data(), PERIOD_FRAMES);
+            kept.insert(kept.end(), fresh.begin(), fresh.begin() + static_cast<std::ptrdiff_t>(got * channels));
             if (got == 0) voice.exhausted = true;
             voice.frames = std::move(kept);
             continue;

@@ -192,7 +192,7 @@ private:
     App* m_app = nullptr;
     std::string m_path;
     gtk::GObjectPtr<GDBusConnection> m_bus;
-    GlibHandle<GDBusNodeInfo, g_dbus_node_info_unref> m_info;
+    gtk::GlibHandle<GDBusNodeInfo, g_dbus_node_info_unref> m_info;
     guint m_registration = 0;
 };
 

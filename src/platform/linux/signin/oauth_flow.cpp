@@ -7,6 +7,7 @@
 #include <gio/gio.h>
 #include <libsoup/soup.h>
 
+#include "base/slot_counter.hpp"
 #include "host/signin/oauth_id_token.hpp"
 #include "host/signin/oauth_pkce.hpp"
 #include "host/signin/oauth_record.hpp"
@@ -45,14 +46,21 @@ bool has_query_value(GHashTable* query, const char* key) {
     return query && g_hash_table_contains(query, key);
 }
 
+SlotCounter& sign_ins_in_flight() {
+    static SlotCounter counter(MAX_SIGN_INS_IN_FLIGHT);
+    return counter;
+}
+
 // One sign-in, living on its worker thread. It is held by a shared pointer so that a provider reply arriving
 // after the flow is gone finds it expired instead of touching freed memory.
 class SignInFlow : public std::enable_shared_from_this<SignInFlow> {
 public:
-    SignInFlow(SignInRequest request, ProviderEndpoints endpoints, Responder respond, GMainContext* context)
+    SignInFlow(SignInRequest request, ProviderEndpoints endpoints, Responder respond, SlotCounter::Slot slot,
+               GMainContext* context)
         : m_request(std::move(request)),
           m_endpoints(std::move(endpoints)),
           m_respond(std::move(respond)),
+          m_slot(std::move(slot)),
           m_context(context),
           m_loop(g_main_loop_new(context, FALSE)),
           m_cancellable(g_cancellable_new()) {}
@@ -74,6 +82,7 @@ public:
         auto prepared = prepare();
         if (!prepared) {
             m_finished = true;
+            m_slot.release();
             m_respond.reject(prepared.error().message);
             return false;
         }
@@ -259,6 +268,9 @@ private:
     // Answers the page call with the outcome, once, and lets the worker end.
     void answer_page() {
         if (m_outcome) {
+            // The page may start another sign-in as soon as it has this answer; what is left of this one is
+            // gone moments later, when the worker's loop ends.
+            m_slot.release();
             if (*m_outcome) {
                 m_respond.resolve(std::move(**m_outcome));
             } else {
@@ -296,6 +308,7 @@ private:
     SignInRequest m_request;
     ProviderEndpoints m_endpoints;
     Responder m_respond;
+    SlotCounter::Slot m_slot;
     GMainContext* m_context;
     GMainLoopPtr m_loop;
     GObjectPtr<GCancellable> m_cancellable;
@@ -317,12 +330,25 @@ private:
 }  // namespace
 
 void start_sign_in(SignInRequest request, ProviderEndpoints endpoints, Responder respond) {
-    auto started = run_on_worker([request = std::move(request), endpoints = std::move(endpoints),
-                                  respond](GMainContext* context) mutable {
-        auto flow = std::make_shared<SignInFlow>(std::move(request), std::move(endpoints), respond, context);
+    auto slot = sign_ins_in_flight().take();
+    if (!slot) {
+        respond.reject("Sign-in refused: " + std::to_string(MAX_SIGN_INS_IN_FLIGHT) +
+                       " sign-ins are already waiting for the browser; finish or close one of them first");
+        return;
+    }
+    // The worker's body is copied into a std::function, so the place travels in a shared holder; the flow takes
+    // it over, and it is given back also when the worker never starts.
+    auto held = std::make_shared<SlotCounter::Slot>(std::move(*slot));
+    auto started = run_on_worker([request = std::move(request), endpoints = std::move(endpoints), respond,
+                                  held](GMainContext* context) mutable {
+        auto flow = std::make_shared<SignInFlow>(std::move(request), std::move(endpoints), respond,
+                                                 std::move(*held), context);
         if (flow->start()) flow->run();
     });
-    if (!started) respond.reject("Sign-in failed: " + started.error().message);
+    if (!started) {
+        held->release();
+        respond.reject("Sign-in failed: " + started.error().message);
+    }
 }
 
 }  // namespace lanternwell::platform::oauth

@@ -72,6 +72,11 @@ constexpr const char* INTROSPECTION = R"xml(
 // The menu never changes once exported, so its layout has one revision.
 constexpr guint32 REVISION = 1;
 
+// Hosts name a handful of items or properties in one call (this menu has five items); a request naming more than
+// this comes from no host and is refused before it costs anything, since every name would be work on the main
+// thread and, in the worst case, part of a reply beyond the bus's message limit.
+constexpr gsize MAX_NAMES_PER_CALL = 1024;
+
 std::set<std::string> string_set(GVariant* strings) {
     std::set<std::string> names;
     GVariantIter iter;
@@ -81,13 +86,29 @@ std::set<std::string> string_set(GVariant* strings) {
     return names;
 }
 
-std::vector<std::int32_t> int_list(GVariant* ints) {
+// The identifiers of `ints` that pass `keep`, each once, in the order of their first appearance.
+template <typename Keep>
+std::vector<std::int32_t> distinct_ids(GVariant* ints, Keep keep) {
+    gsize count = 0;
+    const auto* values = static_cast<const gint32*>(g_variant_get_fixed_array(ints, &count, sizeof(gint32)));
     std::vector<std::int32_t> ids;
-    GVariantIter iter;
-    g_variant_iter_init(&iter, ints);
-    gint32 id = 0;
-    while (g_variant_iter_next(&iter, "i", &id)) ids.push_back(id);
+    std::set<std::int32_t> seen;
+    for (gsize i = 0; i < count; ++i) {
+        if (keep(values[i]) && seen.insert(values[i]).second) ids.push_back(values[i]);
+    }
     return ids;
+}
+
+// Refuses a call whose array argument at `index` holds more than MAX_NAMES_PER_CALL entries; counting them reads
+// only the array's length.
+bool refuse_oversized(GVariant* parameters, gsize index, DbusMenuAnswer& answer) {
+    const GVariantPtr list(g_variant_get_child_value(parameters, index));
+    const gsize count = g_variant_n_children(list.get());
+    if (count <= MAX_NAMES_PER_CALL) return false;
+    answer.error = G_DBUS_ERROR_LIMITS_EXCEEDED;
+    answer.message = "too many entries in one request: " + std::to_string(count) + " (at most " +
+                     std::to_string(MAX_NAMES_PER_CALL) + ")";
+    return true;
 }
 
 GVariant* int_array(const std::vector<std::int32_t>& ids) {
@@ -154,6 +175,7 @@ DbusMenuAnswer answer_dbusmenu_call(const DbusMenuLayout& layout, std::string_vi
         answer.message = "no menu item with id " + std::to_string(id);
     };
     if (method == "GetLayout") {
+        if (refuse_oversized(parameters, 2, answer)) return answer;
         gint32 parent = 0;
         gint32 depth = 0;
         GVariant* names = nullptr;
@@ -166,19 +188,21 @@ DbusMenuAnswer answer_dbusmenu_call(const DbusMenuLayout& layout, std::string_vi
             reply(g_variant_new("(u@(ia{sv}av))", REVISION, *tree));
         }
     } else if (method == "GetGroupProperties") {
+        if (refuse_oversized(parameters, 0, answer) || refuse_oversized(parameters, 1, answer)) return answer;
         GVariant* ids = nullptr;
         GVariant* names = nullptr;
         g_variant_get(parameters, "(@ai@as)", &ids, &names);
         const GVariantPtr ids_owned(ids);
         const GVariantPtr names_owned(names);
-        auto wanted = int_list(ids);
+        // Each known item is answered once however often it is named; unknown ones are left out.
+        auto wanted = distinct_ids(ids, [&](std::int32_t id) { return layout.has(id); });
         // An empty list asks for every item.
-        if (wanted.empty()) wanted = layout.ids();
+        if (g_variant_n_children(ids) == 0) wanted = layout.ids();
         const auto filter = string_set(names);
         GVariantBuilder builder;
         g_variant_builder_init(&builder, G_VARIANT_TYPE("a(ia{sv})"));
         for (const auto id : wanted) {
-            if (layout.has(id)) g_variant_builder_add(&builder, "(i@a{sv})", id, layout.properties(id, filter));
+            g_variant_builder_add(&builder, "(i@a{sv})", id, layout.properties(id, filter));
         }
         reply(g_variant_new("(a(ia{sv}))", &builder));
     } else if (method == "GetProperty") {
@@ -205,16 +229,19 @@ DbusMenuAnswer answer_dbusmenu_call(const DbusMenuLayout& layout, std::string_vi
             if (std::string_view(event) == "clicked") answer.clicks.push_back(id);
         }
     } else if (method == "EventGroup") {
+        if (refuse_oversized(parameters, 0, answer)) return answer;
         GVariantIter* events = nullptr;
         g_variant_get(parameters, "(a(isvu))", &events);
         const GVariantIterPtr owned_events(events);
+        std::set<std::int32_t> unknown;
         std::vector<std::int32_t> errors;
         gint32 id = 0;
         const gchar* event = nullptr;
         while (g_variant_iter_next(events, "(i&svu)", &id, &event, nullptr, nullptr)) {
             if (!layout.has(id)) {
-                errors.push_back(id);
+                if (unknown.insert(id).second) errors.push_back(id);
             } else if (std::string_view(event) == "clicked") {
+                // Every click counts, also several of one item: each is one choice of the learner's.
                 answer.clicks.push_back(id);
             }
         }
@@ -228,13 +255,11 @@ DbusMenuAnswer answer_dbusmenu_call(const DbusMenuLayout& layout, std::string_vi
             reply(g_variant_new("(b)", FALSE));
         }
     } else if (method == "AboutToShowGroup") {
+        if (refuse_oversized(parameters, 0, answer)) return answer;
         GVariant* ids = nullptr;
         g_variant_get(parameters, "(@ai)", &ids);
         const GVariantPtr ids_owned(ids);
-        std::vector<std::int32_t> errors;
-        for (const auto id : int_list(ids)) {
-            if (!layout.has(id)) errors.push_back(id);
-        }
+        const auto errors = distinct_ids(ids, [&](std::int32_t id) { return !layout.has(id); });
         reply(g_variant_new("(@ai@ai)", int_array({}), int_array(errors)));
     } else {
         answer.error = G_DBUS_ERROR_UNKNOWN_METHOD;

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include <glib/gstdio.h>
+
 #include "host/page_scripts.hpp"
 #include "host/script_scope.hpp"
 #include "platform/linux/window/application.hpp"
@@ -45,19 +47,28 @@ void add_script(WebKitUserContentManager* content, std::string_view source, bool
     webkit_user_content_manager_add_script(content, script.get());
 }
 
+// The pages' storage and the web cache (its HTTP records and HSTS store among them) are the learner's alone:
+// both folders are made private before the web view writes into them, also where an earlier run left one open
+// to other users.
+void make_private_folder(const char* path) {
+    g_mkdir_with_parents(path, 0700);
+    g_chmod(path, 0700);
+}
+
 }  // namespace
 
 WebHost::WebHost(GtkApp& app) : m_app(app) {
     const auto& identifier = app.context().config.identifier;
     GCharPtr data_dir(g_build_filename(g_get_user_data_dir(), identifier.c_str(), nullptr));
     GCharPtr cache_dir(g_build_filename(g_get_user_cache_dir(), identifier.c_str(), nullptr));
+    make_private_folder(data_dir.get());
+    make_private_folder(cache_dir.get());
     m_data.reset(WEBKIT_WEBSITE_DATA_MANAGER(g_object_new(WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory",
                                                           data_dir.get(), "base-cache-directory", cache_dir.get(),
                                                           nullptr)));
     m_context.reset(webkit_web_context_new_with_website_data_manager(m_data.get()));
 
     // Cookies are kept across runs like the rest of the pages' storage.
-    g_mkdir_with_parents(data_dir.get(), 0700);
     GCharPtr cookies(g_build_filename(data_dir.get(), "cookies.sqlite", nullptr));
     webkit_cookie_manager_set_persistent_storage(webkit_web_context_get_cookie_manager(m_context.get()),
                                                  cookies.get(), WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);

@@ -83,7 +83,7 @@ protected:
 
     platform::Result<std::unique_ptr<platform::Sound>> decode(const fs::path& path) {
         auto file = ReadFile::open(path);
-        if (!file) return platform::fail(file.error());
+        if (!file) return std::unexpected(file.error());
         return m_audio->decode(std::make_unique<BufferedReader>(std::move(*file)));
     }
 
