@@ -42,31 +42,14 @@ fi
 
 work=$(mktemp -d)
 server_pid=""
-xvfb_pid=""
+session_pid=""
 cleanup() {
-  stop_processes "$server_pid" "$xvfb_pid"
+  stop_processes "$server_pid" "$session_pid"
   rm -rf "$work"
 }
 trap cleanup EXIT
 
-# Each run gets a session bus of its own (the shell's tray needs one), without service activation, so that no
-# candidate starts portals or other helpers, and nothing a run leaves on a bus can hold up the next one.
-cat >"$work/bus.conf" <<'EOF'
-<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <listen>unix:tmpdir=/tmp</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-EOF
-
-start_xvfb "$work"
+start_desktop_session "$work" --xvfb
 
 # The demo pages, and a timestamp in the beacon file for every request of loaded.txt.
 python3 -u - "$repo/demo" "$work/beacon" "$port" >"$work/server.out" 2>&1 <<'EOF' &
@@ -135,23 +118,26 @@ EOF
 
 # measure <name> <command...>: prints "<milliseconds to the beacon> <PSS KiB>".
 measure() {
-  local name=$1 home t0 t1 pid bus_pid found
+  local name=$1 home t0 t1 pid bus_pid address found
   shift
   home=$(mktemp -d -p "$work" "$name.XXXX")
   mkdir -p "$home/.config" "$home/.local/share" "$home/.cache" "$home/run"
   chmod 700 "$home/run"
-  dbus-daemon --config-file="$work/bus.conf" --nofork --nopidfile --print-address=3 3>"$home/bus" 2>/dev/null &
+  # Each run gets a session bus of its own (the shell's tray needs one) that starts no services on demand, so
+  # that no candidate starts portals or other helpers, and nothing a run leaves on a bus can hold up the next.
+  XDG_RUNTIME_DIR=$home/run "$repo/tools/lib/desktop-session" --bus private >"$home/bus" 2>/dev/null &
   bus_pid=$!
-  for _ in $(seq 50); do
-    [ -s "$home/bus" ] && break
+  for _ in $(seq 100); do
+    grep -qx READY "$home/bus" && break
     sleep 0.05
   done
+  address=$(sed -n 's/^DBUS_SESSION_BUS_ADDRESS=//p' "$home/bus")
   : >"$work/beacon"
   t0=$(date +%s%N)
   # setsid gives the candidate a session of its own (it is not a group leader here, so it execs in place and
   # keeps this process id).
   HOME=$home XDG_CONFIG_HOME=$home/.config XDG_DATA_HOME=$home/.local/share XDG_CACHE_HOME=$home/.cache \
-    XDG_RUNTIME_DIR=$home/run DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$home/bus") setsid "$@" >"$home/log" 2>&1 &
+    XDG_RUNTIME_DIR=$home/run DBUS_SESSION_BUS_ADDRESS=$address setsid "$@" >"$home/log" 2>&1 &
   pid=$!
   for _ in $(seq 600); do
     [ -s "$work/beacon" ] && break

@@ -11,7 +11,7 @@ build_packages=(build-essential cmake ninja-build pkg-config
 test_packages=(libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth openbox xdotool wmctrl x11-utils imagemagick dbus fonts-noto-color-emoji
   dunst sox alsa-utils iproute2 util-linux chromium openssl python3-gi gir1.2-glib-2.0
-  haskell-gtk-sni-tray-utils clang-16 libclang-rt-16-dev)
+  haskell-gtk-sni-tray-utils clang-16 libclang-rt-16-dev clang-format-14 clang-tidy-16)
 
 want=("${build_packages[@]}")
 [ "${1:-}" = "--run-only" ] || want+=("${test_packages[@]}")

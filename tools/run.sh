@@ -30,11 +30,10 @@ cmake --build "$build" --target lanternwell
 
 work=$(mktemp -d)
 server_pid=""
-xvfb_pid=""
-bus_pid=""
+session_pid=""
 shell_pid=""
 cleanup() {
-  stop_processes "$shell_pid" "$bus_pid" "$server_pid" "$xvfb_pid"
+  stop_processes "$shell_pid" "$server_pid" "$session_pid"
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -55,17 +54,14 @@ grep -q "Serving HTTP" "$work/server.out" || {
 }
 
 # The shell's tray icon needs a session bus; a machine without one (a server, a container) gets a private bus
-# for as long as the shell runs.
+# for as long as the shell runs, and the run without a display gets Xvfb, from the shared session script.
+session_args=()
 if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ] && [ ! -S "${XDG_RUNTIME_DIR:-/nonexistent}/bus" ]; then
-  dbus-daemon --session --nofork --nopidfile --print-address=3 3>"$work/bus" 2>"$work/bus.log" &
-  bus_pid=$!
-  for _ in $(seq 50); do
-    [ -s "$work/bus" ] && break
-    sleep 0.1
-  done
-  [ -s "$work/bus" ] || { cat "$work/bus.log" >&2; echo "cannot start a session bus" >&2; exit 1; }
-  DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$work/bus")
-  export DBUS_SESSION_BUS_ADDRESS
+  session_args+=(--bus session)
+fi
+[ "$use_xvfb" = 1 ] && session_args+=(--xvfb)
+if [ ${#session_args[@]} -gt 0 ]; then
+  start_desktop_session "$work" "${session_args[@]}"
 fi
 
 if [ "$use_xvfb" = 0 ]; then
@@ -77,8 +73,6 @@ if [ "$use_xvfb" = 0 ]; then
   exit 0
 fi
 
-start_xvfb "$work"
-
 "$build/lanternwell" &
 shell_pid=$!
 for _ in $(seq 600); do
@@ -87,7 +81,12 @@ for _ in $(seq 600); do
   sleep 0.1
 done
 grep -q "GET /loaded.txt" "$work/server.log" || { echo "the page did not load within a minute" >&2; exit 1; }
-# The desktop script runs right after the load has finished; give it and the first paint a moment.
+# The desktop script runs right after the load has finished, and on a busy machine the first paint comes
+# seconds later: until then the window shows only its background colour. Take the picture once the page shows.
 sleep 1
-import -display "$DISPLAY" -window root "$build/screenshot.png"
+for _ in $(seq 40); do
+  import -display "$DISPLAY" -window root "$build/screenshot.png"
+  [ "$(identify -format %k "$build/screenshot.png")" -gt 16 ] && break
+  sleep 0.5
+done
 echo "The shell showed the demo course page; screenshot: $PWD/$build/screenshot.png"

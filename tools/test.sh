@@ -15,6 +15,10 @@ if [ "$preset" = default ]; then
   cmake --preset release >/dev/null
   cmake --build --preset release -j "$(nproc)"
 fi
+# Style and static checks of the change (see tools/lint.sh), against the build just configured.
+build_dir=build
+[ "$preset" = asan ] && build_dir=build-asan
+LW_LINT_BUILD=$build_dir tools/lint.sh
 ctest --preset "$preset" -j "$(nproc)" -L "unit|page|install"
 # The fuzz targets are built by clang in build-fuzz/; each replays its seed corpus and tries a fixed number of
 # new inputs, a few seconds each.

@@ -125,10 +125,10 @@ std::expected<UrlPattern, std::string> UrlPattern::parse(std::string_view constr
                                 &processed.port, &processed.pathname, &processed.search, &processed.hash}) {
             if (!*component) *component = "*";
         }
-        // The default port is dropped by value: compared as raw text, "HTTPS://h:443" or "https://h:0443" would
-        // keep a port that no canonical URL ever has, and the pattern could match nothing.
-        std::string scheme = *processed.protocol;
-        for (char& ch : scheme) ch = (ch >= 'A' && ch <= 'Z') ? static_cast<char>(ch - 'A' + 'a') : ch;
+        // The default port is dropped by value ("https://h:0443" names the default port too), but only where the
+        // protocol text itself is a special scheme: the standard compares the pattern's own text, so
+        // "HTTPS://h:443" keeps its port, as browsers do.
+        const std::string& scheme = *processed.protocol;
         if (UrlParser::is_special_scheme(scheme)) {
             const auto default_port = UrlParser::default_port(scheme);
             const std::string& port = *processed.port;

@@ -98,22 +98,4 @@ export const KNOWN = [
       !isUrl(request) && request.input === undefined && ours.ok === false && theirs.ok !== false && theirs.hostname?.includes("{}")
         ? ours : theirs,
   },
-  {
-    kind: "open",
-    reason: "A pattern's default port is dropped only when the protocol text itself is a special scheme: \"HTTPS://h:443\" keeps port 443; we lower-case the scheme first",
-    adjust: (request, ours, theirs) =>
-      !isUrl(request) && request.input === undefined && /^[A-Za-z]*[A-Z]/.test(request.pattern) && theirs.port === "443" && ours.port === ""
-        ? { ...theirs, port: "" } : theirs,
-  },
-  {
-    kind: "open",
-    reason: "Group names take ID_Start and ID_Continue code points only, so \":a→b\" names the group \"a\"; we take every code point from U+0080 on",
-    adjust: (request, ours, theirs) => (!isUrl(request) && request.pattern.includes("\u2192") ? ours : theirs),
-  },
-  {
-    kind: "open",
-    reason: "Regexp groups follow ECMAScript v-mode syntax: (\\H) is a syntax error and \\p{L} a property escape; std::regex reads both otherwise",
-    adjust: (request, ours, theirs) =>
-      !isUrl(request) && (request.pattern.includes("(\\H)") || request.pattern.includes("\\p{")) ? ours : theirs,
-  },
 ];

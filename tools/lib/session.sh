@@ -1,17 +1,23 @@
 # Sourced by the scripts that run the shell and its helper processes in a session of their own.
-# start_xvfb <work folder>: starts Xvfb on a free display number (it writes the number to the descriptor it is
-# given), sets xvfb_pid, exports DISPLAY and hides any Wayland display.
-start_xvfb() {
-  local work=$1
-  Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-  xvfb_pid=$!
-  for _ in $(seq 100); do
-    [ -s "$work/display" ] && break
-    sleep 0.1
-  done
-  [ -s "$work/display" ] || { cat "$work/xvfb.log" >&2; echo "Xvfb did not start" >&2; exit 1; }
-  export DISPLAY=":$(head -n1 "$work/display")"
-  unset WAYLAND_DISPLAY
+here_session=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+
+# start_desktop_session <work folder> <desktop-session options>...: starts tools/lib/desktop-session in the
+# background, sets session_pid, and exports the DISPLAY and DBUS_SESSION_BUS_ADDRESS it reports (hiding any
+# Wayland display when it started Xvfb). Stopping session_pid stops the whole session.
+start_desktop_session() {
+  local work=$1 name value
+  shift
+  mkfifo "$work/session"
+  "$here_session/desktop-session" "$@" >"$work/session" &
+  session_pid=$!
+  while IFS='=' read -r name value; do
+    case "$name" in
+      READY) break ;;
+      DISPLAY) export DISPLAY=$value; unset WAYLAND_DISPLAY ;;
+      DBUS_SESSION_BUS_ADDRESS) export DBUS_SESSION_BUS_ADDRESS=$value ;;
+    esac
+  done <"$work/session"
+  [ "${name:-}" = READY ] || { echo "the desktop session did not start" >&2; exit 1; }
 }
 
 # stop_processes <pid>...: ends each started process (empty entries are skipped) and waits for it.

@@ -5,6 +5,7 @@ import { spawn, execFile } from "node:child_process";
 import { mkdtemp, mkdir, readdir, readFile, rm } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import path from "node:path";
+import { fileURLToPath } from "node:url";
 import { promisify } from "node:util";
 import { once } from "node:events";
 
@@ -23,17 +24,33 @@ export async function waitFor(check, { timeout = 20000, interval = 100, what = "
   }
 }
 
-function readDisplayNumber(child) {
+const DESKTOP_SESSION = fileURLToPath(new URL("../../../tools/lib/desktop-session", import.meta.url));
+
+// Starts the shared desktop-session script with `args` and `env`; resolves with the child and the variables it
+// printed (DISPLAY, DBUS_SESSION_BUS_ADDRESS, the process ids) once it reports READY. The script stops its
+// processes when it gets SIGTERM or when this process ends.
+export function startDesktopSession(args, env) {
+  const child = spawn(DESKTOP_SESSION, args, { env, stdio: ["ignore", "pipe", "pipe"] });
   return new Promise((resolve, reject) => {
+    const values = {};
     let text = "";
-    child.stdio[3].on("data", (chunk) => {
+    let errors = "";
+    child.stderr.on("data", (chunk) => (errors += chunk));
+    child.stdout.on("data", (chunk) => {
       text += chunk;
-      if (text.includes("\n")) resolve(text.trim());
+      const lines = text.split("\n");
+      text = lines.pop();
+      for (const line of lines) {
+        if (line === "READY") resolve({ child, values });
+        const at = line.indexOf("=");
+        if (at > 0) values[line.slice(0, at)] = line.slice(at + 1);
+      }
     });
-    child.once("exit", (code) => reject(new Error(`Xvfb ended early (${code})`)));
+    child.once("exit", (code) => reject(new Error(`desktop session ended early (${code}): ${errors.trim()}`)));
   });
 }
 
+<<<<<<< HEAD
 // The resident memory (VmRSS) of a process, in KiB, and the number of its threads.
 export async function residentKiB(pid) {
   const status = await readFile(`/proc/${pid}/status`, "utf8");
@@ -42,6 +59,14 @@ export async function residentKiB(pid) {
 
 export async function threadCount(pid) {
   return (await readdir(`/proc/${pid}/task`)).length;
+=======
+// Stops a desktop-session script and waits until it has stopped what it started.
+export async function stopDesktopSession(child) {
+  if (child.exitCode !== null || child.signalCode !== null) return;
+  const ended = once(child, "exit");
+  child.kill("SIGTERM");
+  await Promise.race([ended, sleep(5000)]);
+>>>>>>> speed
 }
 
 // A started program: its output as lines, and how it ended.
@@ -101,7 +126,7 @@ export class Session {
     return session;
   }
 
-  #processes = [];
+  #desktop = null;
   #launched = [];
 
   async #start(screen, windowManager) {
@@ -129,25 +154,12 @@ export class Session {
       this.env[name] = full;
     }
 
-    const xvfb = spawn("Xvfb", ["-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp"], {
-      stdio: ["ignore", "ignore", "ignore", "pipe"],
-    });
-    this.#processes.push(xvfb);
-    this.env.DISPLAY = ":" + (await readDisplayNumber(xvfb));
-
-    const bus = spawn("dbus-daemon", ["--session", "--nofork", "--print-address=1"], {
-      env: this.env,
-      stdio: ["ignore", "pipe", "ignore"],
-    });
-    this.#processes.push(bus);
-    const [address] = await once(bus.stdout, "data");
-    this.env.DBUS_SESSION_BUS_ADDRESS = address.toString().trim().split("\n")[0];
-
-    if (windowManager) {
-      const wm = spawn("openbox", ["--sm-disable"], { env: this.env, stdio: "ignore" });
-      this.#processes.push(wm);
-      await waitFor(() => this.tool("wmctrl", ["-m"]).then(() => true, () => false), { what: "openbox" });
-    }
+    const args = ["--xvfb", "--screen", screen, "--bus", "session"];
+    if (windowManager) args.push("--window-manager");
+    const { child, values } = await startDesktopSession(args, this.env);
+    this.#desktop = child;
+    this.env.DISPLAY = values.DISPLAY;
+    this.env.DBUS_SESSION_BUS_ADDRESS = values.DBUS_SESSION_BUS_ADDRESS;
   }
 
   // Runs an X or desktop tool against this session; resolves with its standard output.
@@ -202,10 +214,7 @@ export class Session {
 
   async stop() {
     await this.endAll();
-    for (const child of this.#processes.reverse()) {
-      if (child.exitCode === null && child.signalCode === null) child.kill("SIGTERM");
-    }
-    await sleep(100);
+    if (this.#desktop) await stopDesktopSession(this.#desktop);
     if (!process.env.LW_KEEP_E2E) {
       await rm(this.root, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
     }

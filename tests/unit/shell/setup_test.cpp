@@ -154,6 +154,8 @@ TEST_P(SetupFailureTest, ReturnsThePlatformErrorAndGoesNoFurther) {
     EXPECT_EQ(app->try_state<platform::TrayIcon>(), nullptr);
 }
 
+// The cases are laid out as a table by hand.
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Failures, SetupFailureTest,
     ::testing::Values(
@@ -171,6 +173,7 @@ INSTANTIATE_TEST_SUITE_P(
                      {"window main build", "menu item open", "menu item remind", "menu item study", "menu item quit",
                       "menu", "tray main-tray build"}}),
     [](const auto& test) { return std::string(test.param.name); });
+// clang-format on
 
 TEST_F(SetupTest, EveryCloseRequestIsCancelledAndHidesTheWindow) {
     auto app = set_up();

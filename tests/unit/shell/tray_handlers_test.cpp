@@ -127,6 +127,8 @@ TEST_P(TrayIconEventTest, OnlyALeftReleaseBringsTheWindowForward) {
 }
 
 // The menu opens on a right release only: the left button belongs to the window.
+// The cases are laid out as a table by hand.
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Events, TrayIconEventTest,
     ::testing::Values(
@@ -141,6 +143,7 @@ INSTANTIATE_TEST_SUITE_P(
         IconCase{"move", TrayIconEventKind::move, MouseButton::left, MouseButtonState::up, {}},
         IconCase{"leave", TrayIconEventKind::leave, MouseButton::left, MouseButtonState::up, {}}),
     [](const auto& test) { return std::string(test.param.name); });
+// clang-format on
 
 }  // namespace
 }  // namespace lanternwell::shell

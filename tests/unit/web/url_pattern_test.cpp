@@ -125,16 +125,19 @@ TEST(UrlPatternParse, DefaultsAndGetters) {
     ASSERT_TRUE(canonical.has_value()) << canonical.error();
     EXPECT_EQ(canonical->protocol(), "https");
     EXPECT_EQ(canonical->hostname(), "xn--bcher-kva.example");
-    EXPECT_EQ(canonical->port(), "");
+    EXPECT_EQ(canonical->port(), "443");
     EXPECT_EQ(canonical->pathname(), "/%7e%20a");
 
-    // The default port is recognised by value, whatever the case of the scheme or the leading zeros.
-    for (const char* text : {"HTTPS://h:443/*", "https://h:0443/*"}) {
-        auto default_port = UrlPattern::parse(text);
-        ASSERT_TRUE(default_port.has_value()) << text;
-        EXPECT_EQ(default_port->port(), "") << text;
-        EXPECT_TRUE(default_port->test("https://h/x")) << text;
-    }
+    // The default port is recognised by value, leading zeros and all, where the protocol text is a special
+    // scheme as written; an upper-case scheme is no special scheme to that rule, so its port stays.
+    auto zeros = UrlPattern::parse("https://h:0443/*");
+    ASSERT_TRUE(zeros.has_value());
+    EXPECT_EQ(zeros->port(), "");
+    EXPECT_TRUE(zeros->test("https://h/x"));
+    auto upper = UrlPattern::parse("HTTPS://h:443/*");
+    ASSERT_TRUE(upper.has_value());
+    EXPECT_EQ(upper->port(), "443");
+    EXPECT_FALSE(upper->test("https://h/x"));
 
     auto ipv6 = UrlPattern::parse("http://[\\:\\:1]:5173/*");
     ASSERT_TRUE(ipv6.has_value()) << ipv6.error();
