@@ -50,7 +50,6 @@ export function startDesktopSession(args, env) {
   });
 }
 
-<<<<<<< HEAD
 // The resident memory (VmRSS) of a process, in KiB, and the number of its threads.
 export async function residentKiB(pid) {
   const status = await readFile(`/proc/${pid}/status`, "utf8");
@@ -59,14 +58,14 @@ export async function residentKiB(pid) {
 
 export async function threadCount(pid) {
   return (await readdir(`/proc/${pid}/task`)).length;
-=======
+}
+
 // Stops a desktop-session script and waits until it has stopped what it started.
 export async function stopDesktopSession(child) {
   if (child.exitCode !== null || child.signalCode !== null) return;
   const ended = once(child, "exit");
   child.kill("SIGTERM");
   await Promise.race([ended, sleep(5000)]);
->>>>>>> speed
 }
 
 // A started program: its output as lines, and how it ended.

@@ -7,11 +7,8 @@ import { readdir, stat, writeFile } from "node:fs/promises";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 import { promisify } from "node:util";
-<<<<<<< HEAD
-import { Session, PROGRAM, waitFor } from "./session.mjs";
-=======
-import { startDesktopSession, stopDesktopSession, waitFor } from "./session.mjs";
->>>>>>> speed
+import { once } from "node:events";
+import { Session, PROGRAM, startDesktopSession, stopDesktopSession, waitFor } from "./session.mjs";
 
 const run = promisify(execFile);
 // Debian's own interpreter, which has the GObject bindings; another python3 may come first on PATH.
@@ -49,7 +46,6 @@ export class TrayBus {
   static async start(session) {
     const bus = new TrayBus();
     bus.session = session;
-<<<<<<< HEAD
     const config = path.join(session.root, "tray-bus.conf");
     await writeFile(
       config,
@@ -78,12 +74,6 @@ export class TrayBus {
     });
     const [address] = await once(bus.daemon.stdout, "data");
     bus.address = address.toString().trim().split("\n")[0];
-=======
-    // The private bus of the shared desktop-session script listens in the session's runtime folder.
-    const { child, values } = await startDesktopSession(["--bus", "private"], session.env);
-    bus.daemon = child;
-    bus.address = values.DBUS_SESSION_BUS_ADDRESS;
->>>>>>> speed
     bus.env = { DBUS_SESSION_BUS_ADDRESS: bus.address };
     bus.peers = [];
     return bus;
