@@ -26,6 +26,5 @@ cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz
 ctest --preset fuzz -j "$(nproc)"
 # Each end-to-end test runs a whole desktop session (Xvfb, window manager, bus, web view processes); fewer at
-# once keeps them from starving each other on a small machine, and one that still fails is run once more
-# before it counts as failed.
-ctest --preset "$preset" -j 4 -L e2e --repeat until-pass:2
+# once keeps them from starving each other on a small machine.
+ctest --preset "$preset" -j 4 -L e2e

@@ -65,7 +65,10 @@ std::string class_text(icu::UnicodeSet set) {
         const auto lo = static_cast<char32_t>(set.getRangeStart(i));
         const auto hi = static_cast<char32_t>(set.getRangeEnd(i));
         out += code_point_escape(lo);
-        if (hi != lo) out += "-" + code_point_escape(hi);
+        if (hi != lo) {
+            out += '-';
+            out += code_point_escape(hi);
+        }
     }
     return out + "]";
 }
@@ -319,7 +322,12 @@ private:
             if (!eat("}")) fail("lone '{'");
             if (!open && high < low) fail("numbers out of order in quantifier");
             if (low > k_max_repeat || high > k_max_repeat) fail("quantifier bound above 65535");
-            m_out += "{" + std::to_string(low) + (open ? "," : high != low ? "," + std::to_string(high) : "") + "}";
+            // Appended piece by piece: g++ 12 at -O3 sees overlapping copies in a chain of concatenations.
+            m_out += '{';
+            m_out += std::to_string(low);
+            if (open || high != low) m_out += ',';
+            if (!open && high != low) m_out += std::to_string(high);
+            m_out += '}';
         } else {
             return false;
         }

@@ -93,6 +93,21 @@ std::optional<std::vector<Part>> test_parts(const std::vector<Part>& parts) {
     return plain;
 }
 
+// The part list whose expression gives the same match and the same groups with fewer ways to backtrack. A bare
+// full wildcard repeated by "*" or "+" ("((?:.*)*)") takes the same text into its group as one without the
+// modifier ("(.*)"): the first repetition already takes all that the rest of the pattern leaves, and a further one
+// could only match the empty text. Nested that way, though, a failing tail tries every split of the value
+// between the repetitions, which exhausts the matcher's limits on a value of a few dozen characters.
+std::vector<Part> exec_parts(std::vector<Part> parts) {
+    for (Part& part : parts) {
+        if (part.type == PartType::full_wildcard && part.prefix.empty() && part.suffix.empty() &&
+            (part.modifier == PartModifier::zero_or_more || part.modifier == PartModifier::one_or_more)) {
+            part.modifier = PartModifier::none;
+        }
+    }
+    return parts;
+}
+
 // The generated expression of a part list with its regexp groups in PCRE2 syntax. Backreferences may name any
 // group of the whole expression, so the named groups of every regexp group are collected before any is
 // translated.
@@ -177,7 +192,7 @@ Component Component::compile(std::string_view input, const EncodingCallback& enc
         // Most components of a pattern are a lone wildcard; all of them share one compiled form.
         static const std::shared_ptr<const Compiled> k_wildcard = [] {
             auto compiled = std::make_shared<Compiled>();
-            compiled->pattern_string = "*";
+            compiled->pattern_string.push_back('*');
             compiled->names = {"0"};
             compiled->matches_everything = true;
             compiled->around_wildcard.emplace();
@@ -214,7 +229,7 @@ Component Component::compile(std::string_view input, const EncodingCallback& enc
     }
     compile_shortcuts(*compiled, parts);
     if (!compiled->literal && !compiled->around_wildcard) {
-        compiled->regexp.emplace(compile_regexp(parts, options, compiled->names.size(), input));
+        compiled->regexp.emplace(compile_regexp(exec_parts(parts), options, compiled->names.size(), input));
         if (auto plain = test_parts(parts)) {
             compiled->test_regexp.emplace(compile_regexp(*plain, options, compiled->names.size(), input));
         }

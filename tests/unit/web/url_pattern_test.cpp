@@ -249,6 +249,25 @@ INSTANTIATE_TEST_SUITE_P(
         PathCase{"/:g(a)**(\\1)", "/azb", true, "-"}),
     [](const auto& info) { return test::case_name(info.index, {info.param.pattern, info.param.path}); });
 
+TEST(UrlPatternExec, RepeatedWildcardsTakeTheirGroupWithoutTryingEverySplit) {
+    // "**" is a wildcard repeated by "*": nested repetitions before fixed text once made exec try every split of
+    // the value and give up at the matcher's limit, so exec refused what test admitted.
+    struct Case {
+        std::string pattern, base, address, group;
+    };
+    const std::string tail(40, 'a');
+    for (const Case& c : {Case{"**" + tail, "l:", "l:" + tail, ""}, Case{"**\xff\xff", "l:", "l:\xff\xff", ""},
+                          Case{"https://h/x/*+" + tail, "", "https://h/x/yz" + tail, "yz"}}) {
+        auto p = UrlPattern::parse(c.pattern, c.base);
+        ASSERT_TRUE(p.has_value()) << c.pattern << ": " << p.error();
+        EXPECT_TRUE(p->test(c.address)) << c.pattern;
+        auto r = p->exec(c.address);
+        ASSERT_TRUE(r.has_value()) << c.pattern;
+        // The repeated wildcard takes what the fixed text leaves, as one unrepeated wildcard would.
+        EXPECT_EQ(r->pathname.groups.at("0").value_or("-"), c.group) << c.pattern;
+    }
+}
+
 TEST(UrlPatternExec, HostileAddressesEndWithoutBlowingUp) {
     // Adjacent repeated groups can split a long segment in exponentially many ways before failing.
     auto p = UrlPattern::parse("https://h/:a+:b+:c+!");
