@@ -10,14 +10,14 @@ using namespace lanternwell::config;
 
 void build_record(benchmark::State& state) {
     for (auto _ : state) {
-        auto context = build_app_context(EmbeddedPageAssets({}, {}, {}));
+        auto context = build_app_context(EmbeddedPageAssets({}, {}, {}), {});
         benchmark::DoNotOptimize(context);
     }
 }
 BENCHMARK(build_record)->Unit(benchmark::kMicrosecond);
 
 const BuiltInContext& record() {
-    static const BuiltInContext context = build_app_context(EmbeddedPageAssets({}, {}, {}));
+    static const BuiltInContext context = build_app_context(EmbeddedPageAssets({}, {}, {}), {});
     return context;
 }
 

@@ -71,27 +71,44 @@ optional \":\" and port)")
   set(${out} "${host}" PARENT_SCOPE)
 endfunction()
 
-# The builds that test the program's own refusal of a broken address pass the address in unchecked; their
-# course host is cut from the text as far as it goes.
-if(LANTERNWELL_APP_URL_UNCHECKED)
-  string(REGEX MATCH "://([^/:?#@]*)" _lw_host_match "${LANTERNWELL_APP_URL}")
-  set(LANTERNWELL_COURSE_HOST "${CMAKE_MATCH_1}")
-else()
-  lw_course_host_of("${LANTERNWELL_APP_URL}" LANTERNWELL_COURSE_HOST)
-endif()
+# lw_build_settings(<target> <folder>): writes the settings header for the LANTERNWELL_* values seen by the caller
+# into <folder> and makes the interface library <target> that points at it. The main build's settings are
+# lw_build_settings; a variant sets other values in its own scope and calls this again with a folder of its own.
+function(lw_build_settings target folder)
+  # The builds that test the program's own refusal of a broken address pass the address in unchecked; their
+  # course host is cut from the text as far as it goes.
+  if(LANTERNWELL_APP_URL_UNCHECKED)
+    string(REGEX MATCH "://([^/:?#@]*)" host_match "${LANTERNWELL_APP_URL}")
+    set(LANTERNWELL_COURSE_HOST "${CMAKE_MATCH_1}")
+  else()
+    lw_course_host_of("${LANTERNWELL_APP_URL}" LANTERNWELL_COURSE_HOST)
+  endif()
+  # The build's own check of the host against the URL parser reads it (tools/course_host_check.cmake).
+  set(LANTERNWELL_COURSE_HOST "${LANTERNWELL_COURSE_HOST}" PARENT_SCOPE)
 
-# The client settings are written verbatim into a double-quoted page-script string, so a value that is not a
-# valid body of such a string would break the script or inject code into every page. Only the secret is trimmed
-# before use, so only its leading and trailing white space is allowed; the identifier is written in as built, where
-# even an outer line break would end the string.
+  # The client settings are written verbatim into a double-quoted page-script string, so a value that is not a
+  # valid body of such a string would break the script or inject code into every page. Only the secret is
+  # trimmed before use, so only its leading and trailing white space is allowed; the identifier is written in as
+  # built, where even an outer line break would end the string.
+  lw_refuse_unsafe_client_setting(LANTERNWELL_CLIENT_ID "${LANTERNWELL_CLIENT_ID}")
+  string(STRIP "${LANTERNWELL_CLIENT_SECRET}" secret_stripped)
+  lw_refuse_unsafe_client_setting(LANTERNWELL_CLIENT_SECRET "${secret_stripped}")
+
+  foreach(var LANTERNWELL_APP_URL LANTERNWELL_CLIENT_ID LANTERNWELL_CLIENT_SECRET LANTERNWELL_AUTH_ENDPOINT
+              LANTERNWELL_TOKEN_ENDPOINT LANTERNWELL_REVOKE_ENDPOINT LANTERNWELL_ISSUER LANTERNWELL_COURSE_HOST)
+    lw_cxx_literal(${var}_LITERAL "${${var}}")
+  endforeach()
+
+  configure_file(${LW_BUILD_SETTINGS_TEMPLATE} ${folder}/lanternwell/build_settings.hpp @ONLY)
+  add_library(${target} INTERFACE)
+  target_include_directories(${target} INTERFACE ${folder})
+endfunction()
+
 function(lw_refuse_unsafe_client_setting var value)
   if(value MATCHES "[\"\\\\\n\r]")
     message(FATAL_ERROR "${var} must not contain a double quote, a backslash or a line break")
   endif()
 endfunction()
-lw_refuse_unsafe_client_setting(LANTERNWELL_CLIENT_ID "${LANTERNWELL_CLIENT_ID}")
-string(STRIP "${LANTERNWELL_CLIENT_SECRET}" _lw_secret_stripped)
-lw_refuse_unsafe_client_setting(LANTERNWELL_CLIENT_SECRET "${_lw_secret_stripped}")
 
 function(lw_cxx_literal out value)
   string(REPLACE "\\" "\\\\" value "${value}")
@@ -102,12 +119,35 @@ function(lw_cxx_literal out value)
   set(${out} "\"${value}\"" PARENT_SCOPE)
 endfunction()
 
-foreach(var LANTERNWELL_APP_URL LANTERNWELL_CLIENT_ID LANTERNWELL_CLIENT_SECRET LANTERNWELL_AUTH_ENDPOINT
-            LANTERNWELL_TOKEN_ENDPOINT LANTERNWELL_REVOKE_ENDPOINT LANTERNWELL_ISSUER LANTERNWELL_COURSE_HOST)
-  lw_cxx_literal(${var}_LITERAL "${${var}}")
-endforeach()
-
+set(LW_BUILD_SETTINGS_TEMPLATE ${CMAKE_CURRENT_LIST_DIR}/build_settings.hpp.in)
 set(LANTERNWELL_GENERATED_DIR ${CMAKE_BINARY_DIR}/generated)
-configure_file(${CMAKE_CURRENT_LIST_DIR}/build_settings.hpp.in ${LANTERNWELL_GENERATED_DIR}/lanternwell/build_settings.hpp @ONLY)
-add_library(lw_build_settings INTERFACE)
-target_include_directories(lw_build_settings INTERFACE ${LANTERNWELL_GENERATED_DIR})
+lw_build_settings(lw_build_settings ${LANTERNWELL_GENERATED_DIR})
+
+# lw_reads_build_settings(<target> <source>): <source> of <target>, a library of the calling folder, reads the
+# settings header. Only such sources see the header, so a variant of the program needs only them compiled again
+# with its own settings; the rest of every library is shared with the main build.
+function(lw_reads_build_settings target source)
+  get_filename_component(abs "${source}" ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+  set_property(SOURCE ${abs} APPEND PROPERTY INCLUDE_DIRECTORIES ${LANTERNWELL_GENERATED_DIR})
+  set_property(GLOBAL APPEND PROPERTY LW_BUILD_SETTINGS_SOURCES "${target}|${abs}")
+endfunction()
+
+# lw_program_variant(<name> <settings target>): another build of the program, named <name>, beside the main one,
+# with the settings of <settings target>. The sources that read the settings are compiled again for it, with the
+# include folders and definitions of the libraries they belong to; their objects come before those libraries on
+# the link line, so the linker takes them and never the libraries' copies made with the main build's settings.
+function(lw_program_variant name settings)
+  get_property(entries GLOBAL PROPERTY LW_BUILD_SETTINGS_SOURCES)
+  add_executable(${name} ${PROJECT_SOURCE_DIR}/src/main.cpp)
+  foreach(entry ${entries})
+    string(REPLACE "|" ";" entry "${entry}")
+    list(GET entry 0 owner)
+    list(GET entry 1 source)
+    target_sources(${name} PRIVATE ${source})
+    target_include_directories(${name} PRIVATE $<TARGET_PROPERTY:${owner},INCLUDE_DIRECTORIES>)
+    target_compile_definitions(${name} PRIVATE $<TARGET_PROPERTY:${owner},COMPILE_DEFINITIONS>)
+    target_link_libraries(${name} PRIVATE ${owner})
+  endforeach()
+  target_link_libraries(${name} PRIVATE ${settings} ${LW_PROGRAM_LIBS})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+endfunction()

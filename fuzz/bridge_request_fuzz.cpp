@@ -5,11 +5,11 @@
 #include <cstdlib>
 
 #include "fuzz/fuzz_input.hpp"
-#include "platform/gtk/bridge_request.hpp"
-#include "platform/gtk/event_bus.hpp"
-#include "tests/unit/platform/stub_app.hpp"
+#include "host/bridge_request.hpp"
+#include "host/event_bus.hpp"
+#include "tests/unit/host/stub_app.hpp"
 
-namespace gtk = lanternwell::platform::gtk;
+namespace host = lanternwell::host;
 using lanternwell::platform::Invocation;
 using lanternwell::platform::Responder;
 
@@ -21,11 +21,11 @@ void check(bool ok) {
     if (!ok) std::abort();
 }
 
-void run_event_call(gtk::BridgeCall call) {
-    gtk::EventBus bus([](const std::string&, std::string script) {
+void run_event_call(host::BridgeCall call) {
+    host::EventBus bus([](const std::string&, std::string script) {
         for (const char c : script) check(static_cast<unsigned char>(c) < 0x80);
     });
-    gtk::StubApp app;
+    host::StubApp app;
     if (const auto event = call.args.find("event"); event != call.args.end() && event->is_string()) {
         Invocation listen{.command = "listen", .args = {{"event", *event}}, .webview_label = "other"};
         bus.invoke(app, listen);
@@ -45,11 +45,11 @@ void run_event_call(gtk::BridgeCall call) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const auto [address, body] = lanternwell::fuzz::split_line(lanternwell::fuzz::as_text(data, size));
-    const auto origin = gtk::classify_origin(address);
-    check(origin.is_local == gtk::is_local_address(address));
+    const auto origin = host::classify_origin(address);
+    check(origin.is_local == host::is_local_address(address));
     check(origin.is_local || origin.url == address);
 
-    auto call = gtk::decode_bridge_call(body);
+    auto call = host::decode_bridge_call(body);
     if (!call) return 0;
     check(call->args.is_object());
     const std::string text = call->args.dump(-1, ' ', true, nlohmann::json::error_handler_t::replace);

@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/gtk/dbusmenu_server.hpp"
+#include "platform/linux/tray/dbusmenu_server.hpp"
 
 namespace gtk = lanternwell::platform::gtk;
 
@@ -45,10 +45,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size == 0) return 0;
     const Method& method = METHODS[data[0] % std::size(METHODS)];
     // The bytes are copied so that GVariant's alignment needs are met whatever the fuzzer's buffer is.
-    GBytes* bytes = g_bytes_new(data + 1, size - 1);
+    const gtk::GBytesPtr bytes(g_bytes_new(data + 1, size - 1));
     const gtk::GVariantPtr parameters(
-        g_variant_ref_sink(g_variant_new_from_bytes(G_VARIANT_TYPE(method.in), bytes, FALSE)));
-    g_bytes_unref(bytes);
+        g_variant_ref_sink(g_variant_new_from_bytes(G_VARIANT_TYPE(method.in), bytes.get(), FALSE)));
 
     const auto& layout = menu_layout();
     const gtk::DbusMenuAnswer answer = gtk::answer_dbusmenu_call(layout, method.name, parameters.get());

@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "platform/gtk/glib_ptr.hpp"
-#include "platform/gtk/single_instance_args.hpp"
+#include "platform/linux/common/glib_ptr.hpp"
+#include "platform/linux/instance/single_instance_args.hpp"
 
 namespace gtk = lanternwell::platform::gtk;
 
@@ -25,10 +25,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         return 0;
     }
-    GBytes* bytes = g_bytes_new(rest.data(), rest.size());
+    const gtk::GBytesPtr bytes(g_bytes_new(rest.data(), rest.size()));
     const gtk::GVariantPtr parameters(
-        g_variant_ref_sink(g_variant_new_from_bytes(G_VARIANT_TYPE("(ass)"), bytes, FALSE)));
-    g_bytes_unref(bytes);
+        g_variant_ref_sink(g_variant_new_from_bytes(G_VARIANT_TYPE("(ass)"), bytes.get(), FALSE)));
     const gtk::HandOver hand_over = gtk::read_hand_over(parameters.get());
     for (const auto& arg : hand_over.args) {
         if (!g_utf8_validate(arg.data(), static_cast<gssize>(arg.size()), nullptr)) std::abort();

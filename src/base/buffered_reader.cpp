@@ -6,9 +6,12 @@
 
 namespace lanternwell {
 
-std::expected<ReadFile, std::string> ReadFile::open(const std::filesystem::path& path) {
+using base::fail;
+using base::Result;
+
+Result<ReadFile> ReadFile::open(const std::filesystem::path& path) {
     std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr) return std::unexpected(std::string(std::strerror(errno)));
+    if (f == nullptr) return fail(std::string(std::strerror(errno)));
     // The reader does its own buffering.
     std::setvbuf(f, nullptr, _IONBF, 0);
     return ReadFile(f);

@@ -3,19 +3,20 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <expected>
 #include <filesystem>
 #include <memory>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "base/result.hpp"
+
 namespace lanternwell {
 
 // A file opened for reading.
 class ReadFile {
 public:
-    static std::expected<ReadFile, std::string> open(const std::filesystem::path& path);
+    static base::Result<ReadFile> open(const std::filesystem::path& path);
     std::FILE* get() const { return m_file.get(); }
 
 private:

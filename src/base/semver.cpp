@@ -4,6 +4,9 @@
 #include <limits>
 
 namespace lanternwell {
+
+using base::fail;
+using base::Result;
 namespace {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
@@ -13,39 +16,39 @@ bool is_identifier_char(char c) {
 }
 
 // A numeric part of major.minor.patch: digits only, no leading zero unless it is "0", within 64 bits.
-std::expected<std::uint64_t, std::string> parse_number(std::string_view part, std::string_view what) {
-    if (part.empty()) return std::unexpected(std::string(what) + " version is empty");
+Result<std::uint64_t> parse_number(std::string_view part, std::string_view what) {
+    if (part.empty()) return fail(std::string(what) + " version is empty");
     for (char c : part) {
-        if (!is_digit(c)) return std::unexpected(std::string(what) + " version is not a number: " + std::string(part));
+        if (!is_digit(c)) return fail(std::string(what) + " version is not a number: " + std::string(part));
     }
     if (part.size() > 1 && part.front() == '0') {
-        return std::unexpected(std::string(what) + " version has a leading zero: " + std::string(part));
+        return fail(std::string(what) + " version has a leading zero: " + std::string(part));
     }
     std::uint64_t value = 0;
     auto [end, error] = std::from_chars(part.data(), part.data() + part.size(), value);
     if (error != std::errc{} || end != part.data() + part.size()) {
-        return std::unexpected(std::string(what) + " version is too large: " + std::string(part));
+        return fail(std::string(what) + " version is too large: " + std::string(part));
     }
     return value;
 }
 
 // Dot-separated identifiers of [0-9A-Za-z-], none empty. Pre-release identifiers that are all digits are
 // numbers and must not have leading zeros; build metadata has no such rule.
-std::expected<void, std::string> check_identifiers(std::string_view text, bool numeric_rule, std::string_view what) {
+Result<void> check_identifiers(std::string_view text, bool numeric_rule, std::string_view what) {
     std::size_t start = 0;
     while (true) {
         std::size_t dot = text.find('.', start);
         std::string_view id = text.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
-        if (id.empty()) return std::unexpected(std::string(what) + " has an empty identifier");
+        if (id.empty()) return fail(std::string(what) + " has an empty identifier");
         bool all_digits = true;
         for (char c : id) {
             if (!is_identifier_char(c)) {
-                return std::unexpected(std::string(what) + " has an invalid character in: " + std::string(id));
+                return fail(std::string(what) + " has an invalid character in: " + std::string(id));
             }
             all_digits = all_digits && is_digit(c);
         }
         if (numeric_rule && all_digits && id.size() > 1 && id.front() == '0') {
-            return std::unexpected(std::string(what) + " has a numeric identifier with a leading zero: " +
+            return fail(std::string(what) + " has a numeric identifier with a leading zero: " +
                                    std::string(id));
         }
         if (dot == std::string_view::npos) return {};
@@ -55,7 +58,7 @@ std::expected<void, std::string> check_identifiers(std::string_view text, bool n
 
 }  // namespace
 
-std::expected<SemVer, std::string> SemVer::parse(std::string_view text) {
+Result<SemVer> SemVer::parse(std::string_view text) {
     std::string_view rest = text;
     SemVer version;
 
@@ -76,10 +79,10 @@ std::expected<SemVer, std::string> SemVer::parse(std::string_view text) {
         std::size_t dot = rest.find('.');
         bool last = i == 2;
         if (!last && dot == std::string_view::npos) {
-            return std::unexpected("version needs major.minor.patch: " + std::string(text));
+            return fail("version needs major.minor.patch: " + std::string(text));
         }
         if (last && dot != std::string_view::npos) {
-            return std::unexpected("version has more than three numbers: " + std::string(text));
+            return fail("version has more than three numbers: " + std::string(text));
         }
         auto number = parse_number(rest.substr(0, dot), names[i]);
         if (!number) return std::unexpected(number.error());

@@ -1,9 +1,10 @@
 #pragma once
 
 #include <cstdint>
-#include <expected>
 #include <string>
 #include <string_view>
+
+#include "base/result.hpp"
 
 namespace lanternwell {
 
@@ -16,7 +17,7 @@ struct SemVer {
     std::string build;  // build metadata, empty when none
 
     // Rejects anything that is not exactly major.minor.patch[-pre][+build] as SemVer 2.0.0 defines it.
-    static std::expected<SemVer, std::string> parse(std::string_view text);
+    static base::Result<SemVer> parse(std::string_view text);
     std::string to_string() const;
     bool operator==(const SemVer&) const = default;
 };

@@ -6,10 +6,6 @@
 
 namespace lanternwell::config {
 
-extern const std::string_view CORE_PAGE_API_JS;
-extern const std::string_view LOG_PAGE_API_JS;
-extern const std::string_view NOTIFICATION_PAGE_API_JS;
-
 namespace {
 
 constexpr std::string_view PRODUCT_NAME = "Lanternwell";
@@ -35,22 +31,23 @@ BuiltInConfig make_config(std::string_view version_text) {
 
 }  // namespace
 
-BuiltInContext build_app_context_with_version(EmbeddedPageAssets assets, std::string_view version_text) {
+BuiltInContext build_app_context_with_version(EmbeddedPageAssets assets, PageApiScripts page_api,
+                                             std::string_view version_text) {
     BuiltInConfig config = make_config(version_text);
     auto page_assets = std::make_unique<const EmbeddedPageAssets>(std::move(assets));
 
     std::string package_name(PRODUCT_NAME);
     auto version = SemVer::parse(std::string(version_text));
-    if (!version) raise_fatal("invalid package version \"" + std::string(version_text) + "\": " + version.error());
+    if (!version) raise_fatal("invalid package version \"" + std::string(version_text) + "\": " + version.error().message);
 
     ManifestMap manifests = build_manifests();
     auto capabilities = built_in_capabilities();
     auto plan = resolve_capabilities(manifests, capabilities);
-    if (!plan) raise_fatal("built-in capabilities: " + plan.error());
+    if (!plan) raise_fatal("built-in capabilities: " + plan.error().message);
     auto allowed = build_command_grants(plan->allowed);
-    if (!allowed) raise_fatal("command grants: " + allowed.error());
+    if (!allowed) raise_fatal("command grants: " + allowed.error().message);
     auto denied = build_command_grants(plan->denied);
-    if (!denied) raise_fatal("command grants: " + denied.error());
+    if (!denied) raise_fatal("command grants: " + denied.error().message);
 
     ResolvedAccess resolved;
     resolved.allowed = std::move(*allowed);
@@ -60,7 +57,7 @@ BuiltInContext build_app_context_with_version(EmbeddedPageAssets assets, std::st
 
     std::optional<PageApiScripts> scripts;
     if (config.app.with_global_page_api) {
-        scripts = PageApiScripts{CORE_PAGE_API_JS, LOG_PAGE_API_JS, NOTIFICATION_PAGE_API_JS};
+        scripts = std::move(page_api);
     }
 
     return BuiltInContext{
@@ -77,8 +74,8 @@ BuiltInContext build_app_context_with_version(EmbeddedPageAssets assets, std::st
     };
 }
 
-BuiltInContext build_app_context(EmbeddedPageAssets assets) {
-    return build_app_context_with_version(std::move(assets), VERSION_TEXT);
+BuiltInContext build_app_context(EmbeddedPageAssets assets, PageApiScripts page_api) {
+    return build_app_context_with_version(std::move(assets), std::move(page_api), VERSION_TEXT);
 }
 
 }  // namespace lanternwell::config

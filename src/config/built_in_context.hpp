@@ -63,8 +63,8 @@ struct PackageIdentity {
     std::string_view internal_package_name;
 };
 
-// Three static page-interface scripts, in the order the web-view host injects them: the global page
-// interface, the log interface, the notification interface.
+// The web-view host's static page-interface scripts, in the order it injects them: the global page interface,
+// the log interface, the notification interface.
 using PageApiScripts = std::vector<std::string_view>;
 
 // The program's whole configuration, built once at start-up and moved into the application.
@@ -79,11 +79,13 @@ struct BuiltInContext {
     std::optional<PageApiScripts> page_api_scripts;
 };
 
-// Builds the record from the program's constants; a failing step is a fatal error (no partial record).
-BuiltInContext build_app_context(EmbeddedPageAssets assets);
+// Builds the record from the program's constants and the web-view host's page interfaces, which it carries when
+// the global page interface is on; a failing step is a fatal error (no partial record).
+BuiltInContext build_app_context(EmbeddedPageAssets assets, PageApiScripts page_api);
 
 // The construction of `build_app_context` with the version text given, so that the fatal path of a version the
 // parser rejects can be exercised; the program itself always passes "1.0.0".
-BuiltInContext build_app_context_with_version(EmbeddedPageAssets assets, std::string_view version_text);
+BuiltInContext build_app_context_with_version(EmbeddedPageAssets assets, PageApiScripts page_api,
+                                             std::string_view version_text);
 
 }  // namespace lanternwell::config

@@ -20,13 +20,13 @@ using nlohmann::json;
 
 constexpr std::string_view COURSE_HOST_PLACEHOLDER = "$COURSE_HOST";
 
-std::expected<std::vector<std::string>, std::string> string_list(const json& document, const char* field) {
+Result<std::vector<std::string>> string_list(const json& document, const char* field) {
     std::vector<std::string> out;
     auto it = document.find(field);
     if (it == document.end()) return out;
-    if (!it->is_array()) return std::unexpected(std::string(field) + " is not a list");
+    if (!it->is_array()) return fail(std::string(field) + " is not a list");
     for (const auto& item : *it) {
-        if (!item.is_string()) return std::unexpected(std::string(field) + " holds a non-text entry");
+        if (!item.is_string()) return fail(std::string(field) + " holds a non-text entry");
         out.push_back(item.get<std::string>());
     }
     return out;
@@ -51,10 +51,10 @@ struct PatternParts {
     std::size_t fragment = std::string_view::npos;
 };
 
-std::expected<PatternParts, std::string> split_pattern(std::string_view text) {
+Result<PatternParts> split_pattern(std::string_view text) {
     auto scheme_end = text.find("://");
     if (scheme_end == std::string_view::npos || scheme_end == 0) {
-        return std::unexpected("remote pattern needs a scheme and a host: " + std::string(text));
+        return fail("remote pattern needs a scheme and a host: " + std::string(text));
     }
     enum class Prev { other, modifiable };
     PatternParts parts;
@@ -90,7 +90,7 @@ std::expected<PatternParts, std::string> split_pattern(std::string_view text) {
             prev = (c == '*' || c == '}') ? Prev::modifiable : Prev::other;
         }
     }
-    if (depth > 0) return std::unexpected("remote pattern has an unclosed group: " + std::string(text));
+    if (depth > 0) return fail("remote pattern has an unclosed group: " + std::string(text));
     if (parts.path == std::string_view::npos) parts.path = parts.fragment != std::string_view::npos ? parts.fragment
                                                                                                     : text.size();
     return parts;
@@ -98,21 +98,19 @@ std::expected<PatternParts, std::string> split_pattern(std::string_view text) {
 
 }  // namespace
 
-std::expected<Capability, std::string> parse_capability(std::string_view json_text, std::string_view course_host) {
+Result<Capability> parse_capability(std::string_view json_text, std::string_view course_host) {
     json document = json::parse(json_text, nullptr, false);
-    if (document.is_discarded() || !document.is_object()) return std::unexpected("capability is not a JSON object");
+    if (document.is_discarded() || !document.is_object()) return fail("capability is not a JSON object");
     auto identifier = document.find("identifier");
     if (identifier == document.end() || !identifier->is_string() || identifier->get<std::string>().empty()) {
-        return std::unexpected("capability has no identifier");
+        return fail("capability has no identifier");
     }
     Capability capability;
     capability.identifier = identifier->get<std::string>();
-    auto fail = [&](const std::string& why) {
-        return std::unexpected("capability " + capability.identifier + ": " + why);
-    };
+    auto refuse = [&](const std::string& why) { return fail("capability " + capability.identifier + ": " + why); };
     auto local = document.find("local");
     if (local != document.end()) {
-        if (!local->is_boolean()) return fail("local is not true or false");
+        if (!local->is_boolean()) return refuse("local is not true or false");
         capability.local = local->get<bool>();
     }
     struct Field {
@@ -122,10 +120,10 @@ std::expected<Capability, std::string> parse_capability(std::string_view json_te
     for (auto [name, target] : {Field{"windows", &capability.windows}, Field{"webviews", &capability.webviews},
                                 Field{"remote", &capability.remote}, Field{"permissions", &capability.permissions}}) {
         auto list = string_list(document, name);
-        if (!list) return fail(list.error());
+        if (!list) return refuse(list.error().message);
         *target = std::move(*list);
     }
-    if (capability.windows.empty() && capability.webviews.empty()) return fail("names no window or web view");
+    if (capability.windows.empty() && capability.webviews.empty()) return refuse("names no window or web view");
     for (auto& pattern : capability.remote) pattern = replace_all(std::move(pattern), COURSE_HOST_PLACEHOLDER, course_host);
     return capability;
 }
@@ -134,13 +132,13 @@ std::vector<Capability> built_in_capabilities() {
     std::vector<Capability> capabilities;
     for (std::string_view text : {LOCAL_PAGES_CAPABILITY_JSON, WEB_PAGES_CAPABILITY_JSON}) {
         auto capability = parse_capability(text, build::COURSE_HOST);
-        if (!capability) raise_fatal("built-in capability: " + capability.error());
+        if (!capability) raise_fatal("built-in capability: " + capability.error().message);
         capabilities.push_back(std::move(*capability));
     }
     return capabilities;
 }
 
-std::expected<std::string, std::string> prepare_remote_pattern_text(std::string_view text) {
+Result<std::string> prepare_remote_pattern_text(std::string_view text) {
     auto parts = split_pattern(text);
     if (!parts) return std::unexpected(parts.error());
     std::size_t end = text.size();
@@ -163,7 +161,7 @@ std::expected<std::string, std::string> prepare_remote_pattern_text(std::string_
     if (path.empty() && (!query.empty() || !fragment.empty())) {
         // The constructor-string syntax has no way to put a wildcard path in front of a query or fragment: a
         // "?" after "*" would be read as a modifier. Refusing is better than admitting only the path "/".
-        return std::unexpected("remote pattern with an empty path cannot also give a query or fragment: " +
+        return fail("remote pattern with an empty path cannot also give a query or fragment: " +
                                std::string(text));
     }
     std::string prepared;
@@ -172,14 +170,14 @@ std::expected<std::string, std::string> prepare_remote_pattern_text(std::string_
     return prepared;
 }
 
-std::expected<ResolvedPlan, std::string> resolve_capabilities(const ManifestMap& manifests,
+Result<ResolvedPlan> resolve_capabilities(const ManifestMap& manifests,
                                                               std::span<const Capability> capabilities) {
     ResolvedPlan plan;
     for (const auto& capability : capabilities) {
         ExpandedCommands reached;
         for (const auto& permission : capability.permissions) {
             auto expanded = expand_reference(manifests, permission);
-            if (!expanded) return std::unexpected("capability " + capability.identifier + ": " + expanded.error());
+            if (!expanded) return fail("capability " + capability.identifier + ": " + expanded.error().message);
             std::ranges::move(expanded->allowed, std::back_inserter(reached.allowed));
             std::ranges::move(expanded->denied, std::back_inserter(reached.denied));
         }
@@ -206,13 +204,13 @@ std::expected<ResolvedPlan, std::string> resolve_capabilities(const ManifestMap&
     return plan;
 }
 
-std::expected<CommandGrantTable, std::string> build_command_grants(const GrantPlan& plan) {
-    auto compile_all = [](const std::vector<std::string>& texts) -> std::expected<std::vector<web::Glob>, std::string> {
+Result<CommandGrantTable> build_command_grants(const GrantPlan& plan) {
+    auto compile_all = [](const std::vector<std::string>& texts) -> Result<std::vector<web::Glob>> {
         std::vector<web::Glob> globs;
         globs.reserve(texts.size());
         for (const auto& text : texts) {
             auto glob = web::Glob::compile(text);
-            if (!glob) return std::unexpected("label pattern " + text + ": " + glob.error());
+            if (!glob) return fail("label pattern " + text + ": " + glob.error());
             globs.push_back(std::move(*glob));
         }
         return globs;
@@ -221,7 +219,7 @@ std::expected<CommandGrantTable, std::string> build_command_grants(const GrantPl
     // Every grant of a capability repeats the same few pattern texts; each is prepared once, while every grant
     // still parses its own pattern.
     std::deque<std::pair<std::string_view, std::string>> prepared_texts;
-    auto prepared_text = [&](const std::string& text) -> std::expected<std::string_view, std::string> {
+    auto prepared_text = [&](const std::string& text) -> Result<std::string_view> {
         for (const auto& [source, prepared] : prepared_texts) {
             if (source == text) return prepared;
         }
@@ -246,7 +244,7 @@ std::expected<CommandGrantTable, std::string> build_command_grants(const GrantPl
                 auto prepared = prepared_text(*spec.remote_pattern);
                 if (!prepared) return std::unexpected(prepared.error());
                 auto pattern = web::UrlPattern::parse(*prepared);
-                if (!pattern) return std::unexpected("URL pattern " + *spec.remote_pattern + ": " + pattern.error());
+                if (!pattern) return fail("URL pattern " + *spec.remote_pattern + ": " + pattern.error());
                 grant.origin = RemoteOrigin{*spec.remote_pattern,
                                             std::make_shared<const web::UrlPattern>(std::move(*pattern))};
             } else {

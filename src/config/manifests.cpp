@@ -142,12 +142,12 @@ PermissionRule make_rule(std::string identifier, std::string command, bool allow
     return rule;
 }
 
-std::expected<AccessManifest, std::string> parse_manifest(const std::string& key, const RawManifest& entry) {
-    if (!entry.is_object) return std::unexpected("manifest " + key + " is not an object");
+Result<AccessManifest> parse_manifest(const std::string& key, const RawManifest& entry) {
+    if (!entry.is_object) return fail("manifest " + key + " is not an object");
     for (auto [list, field] : {std::pair{&entry.commands, "commands"},
                                std::pair{&entry.default_commands, "default_commands"},
                                std::pair{&entry.default_references, "default_references"}}) {
-        if (auto error = list_error(*list, field, key)) return std::unexpected(*error);
+        if (auto error = list_error(*list, field, key)) return fail(*error);
     }
     const auto& commands = entry.commands.items;
     const auto& default_commands = entry.default_commands.items;
@@ -155,11 +155,11 @@ std::expected<AccessManifest, std::string> parse_manifest(const std::string& key
 
     AccessManifest manifest;
     for (const auto& command : commands) {
-        if (!is_command_name(command)) return std::unexpected("manifest " + key + ": bad command name " + command);
+        if (!is_command_name(command)) return fail("manifest " + key + ": bad command name " + command);
         auto allow_id = rule_identifier("allow-", command);
         auto deny_id = rule_identifier("deny-", command);
         if (manifest.rules.contains(allow_id)) {
-            return std::unexpected("manifest " + key + ": command listed twice: " + command);
+            return fail("manifest " + key + ": command listed twice: " + command);
         }
         manifest.rules.emplace(allow_id, make_rule(allow_id, command, true));
         manifest.rules.emplace(deny_id, make_rule(deny_id, command, false));
@@ -169,10 +169,10 @@ std::expected<AccessManifest, std::string> parse_manifest(const std::string& key
     for (const auto& command : default_commands) {
         auto id = rule_identifier("allow-", command);
         if (!manifest.rules.contains(id)) {
-            return std::unexpected("manifest " + key + ": default group names an unknown command " + command);
+            return fail("manifest " + key + ": default group names an unknown command " + command);
         }
         if (std::ranges::find(group.permissions, id) != group.permissions.end()) {
-            return std::unexpected("manifest " + key + ": default group names a command twice: " + command);
+            return fail("manifest " + key + ": default group names a command twice: " + command);
         }
         group.permissions.push_back(std::move(id));
     }
@@ -187,23 +187,23 @@ struct Expander {
     std::vector<std::pair<std::string_view, std::string_view>> open_groups;  // (manifest key, identifier)
     ExpandedCommands out;
 
-    std::expected<void, std::string> expand(std::string_view reference, std::string_view owner_key) {
+    Result<void> expand(std::string_view reference, std::string_view owner_key) {
         std::string_view key = owner_key;
         std::string_view identifier = reference;
         if (auto colon = reference.rfind(':'); colon != std::string_view::npos) {
             key = reference.substr(0, colon);
             identifier = reference.substr(colon + 1);
         }
-        if (key.empty()) return std::unexpected("permission " + std::string(reference) + " names no manifest");
+        if (key.empty()) return fail("permission " + std::string(reference) + " names no manifest");
         auto manifest = manifests.find(key);
         if (manifest == manifests.end()) {
-            return std::unexpected("permission " + std::string(reference) + " names an unknown manifest");
+            return fail("permission " + std::string(reference) + " names an unknown manifest");
         }
 
         const PermissionGroup* group = nullptr;
         if (identifier == "default") {
             if (!manifest->second.default_group) {
-                return std::unexpected("manifest " + std::string(key) + " has no default group");
+                return fail("manifest " + std::string(key) + " has no default group");
             }
             group = &*manifest->second.default_group;
         } else if (auto named = manifest->second.named_groups.find(identifier);
@@ -214,7 +214,7 @@ struct Expander {
         if (group) {
             std::pair<std::string_view, std::string_view> open{manifest->first, group->identifier};
             if (std::ranges::find(open_groups, open) != open_groups.end()) {
-                return std::unexpected("permission group " + std::string(key) + ":" + std::string(identifier) +
+                return fail("permission group " + std::string(key) + ":" + std::string(identifier) +
                                        " contains itself");
             }
             open_groups.push_back(open);
@@ -227,7 +227,7 @@ struct Expander {
 
         auto rule = manifest->second.rules.find(identifier);
         if (rule == manifest->second.rules.end()) {
-            return std::unexpected("permission " + std::string(reference) + " names no rule or group of " +
+            return fail("permission " + std::string(reference) + " names no rule or group of " +
                                    std::string(key));
         }
         for (const auto& command : rule->second.commands.allow) out.allowed.push_back(command_key(key, command));
@@ -253,12 +253,12 @@ std::string command_key(std::string_view manifest_key, std::string_view command)
     return key;
 }
 
-std::expected<ManifestMap, std::string> parse_manifest_catalogue(std::string_view json_text) {
+Result<ManifestMap> parse_manifest_catalogue(std::string_view json_text) {
     CatalogueReader reader;
     if (!json::sax_parse(json_text.begin(), json_text.end(), &reader)) {
-        return std::unexpected("the permission catalogue is not valid JSON");
+        return fail("the permission catalogue is not valid JSON");
     }
-    if (!reader.has_manifests()) return std::unexpected("the permission catalogue has no manifests object");
+    if (!reader.has_manifests()) return fail("the permission catalogue has no manifests object");
     ManifestMap manifests;
     for (const auto& [key, entry] : reader.manifests()) {
         auto manifest = parse_manifest(key, entry);
@@ -270,11 +270,11 @@ std::expected<ManifestMap, std::string> parse_manifest_catalogue(std::string_vie
 
 ManifestMap build_manifests() {
     auto manifests = parse_manifest_catalogue(PERMISSION_CATALOGUE_JSON);
-    if (!manifests) raise_fatal("built-in permission catalogue: " + manifests.error());
+    if (!manifests) raise_fatal("built-in permission catalogue: " + manifests.error().message);
     return std::move(*manifests);
 }
 
-std::expected<ExpandedCommands, std::string> expand_reference(const ManifestMap& manifests,
+Result<ExpandedCommands> expand_reference(const ManifestMap& manifests,
                                                               std::string_view reference,
                                                               std::string_view owner_key) {
     Expander expander{manifests, {}, {}};

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <expected>
 #include <map>
 #include <optional>
 #include <string>
@@ -10,7 +9,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/result.hpp"
+
 namespace lanternwell::config {
+
+using base::fail;
+using base::Result;
 
 enum class TargetPlatform { linux_desktop, macos, windows, android, ios };
 
@@ -56,7 +60,7 @@ ManifestMap build_manifests();
 
 // Reads a catalogue in the program's data form: {"manifests": {key: {"commands": [...],
 // "default_commands": [...], "default_references": [...]}}}. A default command stands for its allow- rule.
-std::expected<ManifestMap, std::string> parse_manifest_catalogue(std::string_view json_text);
+Result<ManifestMap> parse_manifest_catalogue(std::string_view json_text);
 
 // "allow-" / "deny-" + the command with every "_" turned into "-": rule_identifier("allow-", "set_icon").
 std::string rule_identifier(std::string_view prefix, std::string_view command);
@@ -74,7 +78,7 @@ struct ExpandedCommands {
 // Expands "<manifest key>:<identifier>" (or a bare identifier, which belongs to `owner_key`'s manifest): a group
 // stands for its members in order, a rule for its commands. Unknown manifests, rules and groups and groups that
 // contain themselves are errors.
-std::expected<ExpandedCommands, std::string> expand_reference(const ManifestMap& manifests,
+Result<ExpandedCommands> expand_reference(const ManifestMap& manifests,
                                                               std::string_view reference,
                                                               std::string_view owner_key = {});
 

@@ -1,18 +1,12 @@
 #pragma once
 
-#include <expected>
-#include <string>
+#include "base/result.hpp"
 
 namespace lanternwell::platform {
 
-// A failure of a platform operation, with a text for whoever reports it.
-struct Error {
-    std::string message;
-};
-
-template <class T = void>
-using Result = std::expected<T, Error>;
-
-inline std::unexpected<Error> fail(std::string message) { return std::unexpected(Error{std::move(message)}); }
+// A failure of a platform operation is the portable layers' one error type.
+using base::Error;
+using base::fail;
+using base::Result;
 
 }  // namespace lanternwell::platform

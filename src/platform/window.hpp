@@ -21,6 +21,15 @@ struct LogicalSize {
     double height = 0;
 };
 
+struct PhysicalSize {
+    int width = 0;
+    int height = 0;
+};
+struct PhysicalPosition {
+    int x = 0;
+    int y = 0;
+};
+
 enum class PageLoadEvent { started, finished };
 
 // A page-load notice: the web view's current address and whether the load started or finished.
@@ -106,6 +115,21 @@ public:
 
     // The handler is called on the main thread for every event of this window.
     virtual std::uint32_t on_window_event(WindowEventHandler handler) = 0;
+
+    // Moves the window with the pointer, from the last button press in its web view.
+    virtual Result<void> start_dragging() = 0;
+
+    // The window's state as the windowing system last reported it.
+    virtual std::string title() const = 0;
+    virtual bool is_visible() const = 0;
+    virtual bool is_minimized() const = 0;
+    virtual bool is_maximized() const = 0;
+    virtual bool is_focused() const = 0;
+    virtual int scale_factor() const = 0;
+    virtual PhysicalSize inner_size() const = 0;
+    virtual PhysicalSize outer_size() const = 0;
+    virtual PhysicalPosition inner_position() const = 0;
+    virtual PhysicalPosition outer_position() const = 0;
 };
 
 class WindowBuilder {

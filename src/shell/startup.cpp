@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "base/fatal.hpp"
+#include "host/page_scripts.hpp"
 #include "platform/plugins.hpp"
 #include "platform/thread.hpp"
 #include "shell/setup.hpp"
@@ -35,7 +36,7 @@ int program_entry(int argc, char** argv) {
 void app_main() { run(); }
 
 config::BuiltInContext context_creation_thread(config::EmbeddedPageAssets assets) {
-    return config::build_app_context(std::move(assets));
+    return config::build_app_context(std::move(assets), host::page_api_scripts());
 }
 
 void run() {

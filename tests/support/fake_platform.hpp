@@ -146,6 +146,17 @@ public:
     platform::Result<void> close() override;
     platform::Result<void> eval(std::string script) override;
     std::uint32_t on_window_event(platform::WindowEventHandler handler) override;
+    platform::Result<void> start_dragging() override { return command("start_dragging", false); }
+    std::string title() const override { return m_config.title; }
+    bool is_visible() const override { return visible; }
+    bool is_minimized() const override { return minimized; }
+    bool is_maximized() const override { return false; }
+    bool is_focused() const override { return focused; }
+    int scale_factor() const override { return 1; }
+    platform::PhysicalSize inner_size() const override { return {800, 600}; }
+    platform::PhysicalSize outer_size() const override { return {800, 600}; }
+    platform::PhysicalPosition inner_position() const override { return {10, 20}; }
+    platform::PhysicalPosition outer_position() const override { return {10, 20}; }
 
     // Test side.
     const platform::WindowConfig& config() const { return m_config; }

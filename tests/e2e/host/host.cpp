@@ -10,6 +10,7 @@
 
 #include "base/fatal.hpp"
 #include "config/built_in_context.hpp"
+#include "host/page_scripts.hpp"
 #include "platform/app.hpp"
 #include "platform/plugins.hpp"
 #include "platform/window.hpp"
@@ -87,7 +88,7 @@ int host_main(int argc, char** argv) {
         say("setup-done");
         return {};
     });
-    auto context = config::build_app_context(config::EmbeddedPageAssets::built_in());
+    auto context = config::build_app_context(config::EmbeddedPageAssets::built_in(), host::page_api_scripts());
     const auto error = builder.run(std::move(context));
     std::fprintf(stderr, "running the application failed: %s\n", error.message.c_str());
     return 101;

@@ -11,7 +11,7 @@ namespace {
 using Verdict = CallDecision::Verdict;
 
 const AccessAuthority& authority() {
-    static const BuiltInContext context = build_app_context(EmbeddedPageAssets({}, {}, {}));
+    static const BuiltInContext context = build_app_context(EmbeddedPageAssets({}, {}, {}), {});
     return context.authority;
 }
 

@@ -9,7 +9,7 @@ namespace lanternwell::config {
 namespace {
 
 const BuiltInContext& record() {
-    static const BuiltInContext context = build_app_context(EmbeddedPageAssets({}, {}, {}));
+    static const BuiltInContext context = build_app_context(EmbeddedPageAssets({}, {}, {}), {});
     return context;
 }
 
@@ -62,9 +62,10 @@ TEST(BuiltInContext, OnlyTheDefaultWindowIconIsPresentAndItReferencesThePrograms
     EXPECT_EQ(icon.pixels().data(), DEFAULT_WINDOW_ICON_RGBA.data());
 }
 
-TEST(BuiltInContext, CarriesTheEmbeddedPagesAndThreePageInterfaceScripts) {
+TEST(BuiltInContext, CarriesTheEmbeddedPagesAndTheHostsPageInterfaceScripts) {
     static const EmbeddedPage pages[] = {{"/index.html", {}}};
-    const auto context = build_app_context(EmbeddedPageAssets(pages, {}, {}));
+    static constexpr std::string_view CORE = "core", LOG = "log", NOTIFICATION = "notification";
+    const auto context = build_app_context(EmbeddedPageAssets(pages, {}, {}), {CORE, LOG, NOTIFICATION});
     ASSERT_TRUE(context.assets);
     ASSERT_EQ(context.assets->iterate().size(), 1u);
     EXPECT_EQ(context.assets->iterate()[0].path, "/index.html");
@@ -72,16 +73,17 @@ TEST(BuiltInContext, CarriesTheEmbeddedPagesAndThreePageInterfaceScripts) {
     ASSERT_TRUE(context.page_api_scripts);
     const auto& scripts = *context.page_api_scripts;
     ASSERT_EQ(scripts.size(), 3u);
-    for (const auto& script : scripts) EXPECT_FALSE(script.empty());
-    // The scripts are the program's constant texts, not copies made per record.
-    EXPECT_EQ(scripts[0].data(), (*record().page_api_scripts)[0].data());
+    // The record keeps the host's constant texts in their order, not copies made per record.
+    EXPECT_EQ(scripts[0].data(), CORE.data());
+    EXPECT_EQ(scripts[1].data(), LOG.data());
+    EXPECT_EQ(scripts[2].data(), NOTIFICATION.data());
 }
 
 TEST(BuiltInContext, AVersionTheParserRejectsStopsTheConstruction) {
     for (const char* version : {"1.0", "1.0.0.0", "01.0.0", ""}) {
-        EXPECT_THROW(build_app_context_with_version(EmbeddedPageAssets({}, {}, {}), version), FatalError) << version;
+        EXPECT_THROW(build_app_context_with_version(EmbeddedPageAssets({}, {}, {}), {}, version), FatalError) << version;
     }
-    EXPECT_NO_THROW(build_app_context_with_version(EmbeddedPageAssets({}, {}, {}), "1.0.0"));
+    EXPECT_NO_THROW(build_app_context_with_version(EmbeddedPageAssets({}, {}, {}), {}, "1.0.0"));
 }
 
 }  // namespace

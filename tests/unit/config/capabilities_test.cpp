@@ -15,7 +15,7 @@ extern const std::string_view WEB_PAGES_CAPABILITY_JSON;
 namespace {
 
 const BuiltInContext& record() {
-    static const BuiltInContext context = build_app_context(EmbeddedPageAssets({}, {}, {}));
+    static const BuiltInContext context = build_app_context(EmbeddedPageAssets({}, {}, {}), {});
     return context;
 }
 
@@ -143,7 +143,7 @@ TEST(CommandGrants, ResolvingTheCapabilitiesGivesExactlyTheCarriedTable) {
     EXPECT_EQ(capabilities[1].remote, REMOTE_PATTERNS);
 
     auto plan = resolve_capabilities(manifests, capabilities);
-    ASSERT_TRUE(plan) << plan.error();
+    ASSERT_TRUE(plan) << plan.error().message;
     EXPECT_TRUE(plan->denied.empty());
     const auto& table = record().authority.allowed();
     ASSERT_EQ(plan->allowed.size(), table.size());
@@ -192,7 +192,7 @@ TEST(CommandGrants, RemotePatternTextsAreMadeToAdmitAnyPathQueryAndFragment) {
     for (const auto& c : cases) {
         auto prepared = prepare_remote_pattern_text(c.text);
         if (c.prepared) {
-            ASSERT_TRUE(prepared) << c.text << ": " << prepared.error();
+            ASSERT_TRUE(prepared) << c.text << ": " << prepared.error().message;
             EXPECT_EQ(*prepared, c.prepared) << c.text;
         } else {
             EXPECT_FALSE(prepared) << c.text << " became " << *prepared;
@@ -213,7 +213,7 @@ TEST(CommandGrants, APatternThatDoesNotCompileFailsTheWholeTable) {
     plan["plugin:a|c"].push_back({"https://a.example/(?x)", {"main"}, {}});
     auto table = build_command_grants(plan);
     ASSERT_FALSE(table);
-    EXPECT_NE(table.error().find("https://a.example/(?x)"), std::string::npos) << table.error();
+    EXPECT_NE(table.error().message.find("https://a.example/(?x)"), std::string::npos) << table.error().message;
 
     GrantPlan bad_label;
     bad_label["plugin:a|b"].push_back({std::nullopt, {"[main"}, {}});
@@ -268,7 +268,7 @@ TEST(CommandGrants, TheCourseHostsPortIsCarriedIntoTheWebPagesPatterns) {
     };
     for (const auto& c : cases) {
         auto capability = parse_capability(WEB_PAGES_CAPABILITY_JSON, c.course_host);
-        ASSERT_TRUE(capability) << capability.error();
+        ASSERT_TRUE(capability) << capability.error().message;
         std::vector<web::UrlPattern> patterns;
         for (const auto& text : capability->remote) {
             auto prepared = prepare_remote_pattern_text(text);

@@ -111,7 +111,7 @@ TEST(Manifests, RuleIdentifiersAndGrantKeysAreDerivedFromCommandNames) {
 
 TEST(Manifests, CoreDefaultExpandsToTheNinetyTwoModuleDefaultsOnly) {
     auto expanded = expand_reference(catalogue(), "core:default");
-    ASSERT_TRUE(expanded) << expanded.error();
+    ASSERT_TRUE(expanded) << expanded.error().message;
     EXPECT_TRUE(expanded->denied.empty());
     std::set<std::string> keys(expanded->allowed.begin(), expanded->allowed.end());
     EXPECT_EQ(expanded->allowed.size(), 92u);
@@ -128,7 +128,7 @@ TEST(Manifests, CoreDefaultExpandsToTheNinetyTwoModuleDefaultsOnly) {
 
 TEST(Manifests, ExpandingADenyRuleGivesADeniedCommand) {
     auto expanded = expand_reference(catalogue(), "core:window:deny-set-title");
-    ASSERT_TRUE(expanded) << expanded.error();
+    ASSERT_TRUE(expanded) << expanded.error().message;
     EXPECT_TRUE(expanded->allowed.empty());
     EXPECT_EQ(expanded->denied, std::vector<std::string>{"plugin:window|set_title"});
 }
@@ -182,7 +182,7 @@ TEST(Manifests, CatalogueReadsOnlyTheListsAndTheLastOfADuplicate) {
             "z": {"default_references": ["x:default"]}
         }
     })");
-    ASSERT_TRUE(manifests) << manifests.error();
+    ASSERT_TRUE(manifests) << manifests.error().message;
     ASSERT_EQ(manifests->size(), 2u);
     const AccessManifest& x = manifests->at("x");
     EXPECT_EQ(x.rules.size(), 2u);

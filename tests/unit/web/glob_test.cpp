@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "case_names.hpp"
+
 namespace lanternwell::web {
 namespace {
 
@@ -32,7 +34,8 @@ INSTANTIATE_TEST_SUITE_P(
         GlobCase{"w[0-9]", "wx", false}, GlobCase{"w[!0-9]", "wx", true}, GlobCase{"w[^0-9]", "w7", false},
         GlobCase{"[]]", "]", true}, GlobCase{"[!]]", "]", false}, GlobCase{"[a-]", "-", true},
         GlobCase{"[ab]*", "bee", true}, GlobCase{"\\*", "*", true}, GlobCase{"\\*", "x", false},
-        GlobCase{"\\[x]", "[x]", true}, GlobCase{"[\\]]", "]", true}, GlobCase{"*.main", "a.b.main", true}));
+        GlobCase{"\\[x]", "[x]", true}, GlobCase{"[\\]]", "]", true}, GlobCase{"*.main", "a.b.main", true}),
+    [](const auto& info) { return test::case_name(info.index, {info.param.pattern, info.param.label}); });
 
 TEST(GlobCompile, RejectsMalformedPatterns) {
     for (const char* pattern : {"[abc", "w[", "[!", "[]", "abc\\", "[z-a]"}) {

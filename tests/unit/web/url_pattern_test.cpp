@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "case_names.hpp"
+
 #include "web/url.hpp"
 
 namespace lanternwell::web {
@@ -80,7 +82,8 @@ INSTANTIATE_TEST_SUITE_P(
         OriginCase{"http://127.0.0.1:5173/", false, false, false},
         OriginCase{"http://localhost.evil.test:5173/", false, false, false},
         OriginCase{"not a url", false, false, false},
-        OriginCase{"app://localhost/index.html", false, false, false}));
+        OriginCase{"app://localhost/index.html", false, false, false}),
+    [](const auto& info) { return test::case_name(info.index, {info.param.url}); });
 
 TEST(UrlPatternParse, DefaultsAndGetters) {
     auto p = UrlPattern::parse(k_subdomains);
@@ -243,7 +246,8 @@ INSTANTIATE_TEST_SUITE_P(
         PathCase{"/**(\\d+)", "/ab/12", true, nullptr}, PathCase{"/**(\\d+)", "/ab/", false, nullptr},
         PathCase{"/:g(a)/**(\\1)", "/a/za", true, "a"}, PathCase{"/:g(a)/**(\\1)", "/a/zb", false, nullptr},
         // A backreference to a group that took no part matches the empty text, as in ECMAScript.
-        PathCase{"/:g(a)**(\\1)", "/azb", true, "-"}));
+        PathCase{"/:g(a)**(\\1)", "/azb", true, "-"}),
+    [](const auto& info) { return test::case_name(info.index, {info.param.pattern, info.param.path}); });
 
 TEST(UrlPatternExec, RepeatedWildcardsTakeTheirGroupWithoutTryingEverySplit) {
     // "**" is a wildcard repeated by "*": nested repetitions before fixed text once made exec try every split of

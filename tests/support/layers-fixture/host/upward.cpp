@@ -1,0 +1,3 @@
+#include "shell/setup.hpp"
+#include <gtk/gtk.h>
+#include "config/built_in_context.hpp"

@@ -1,0 +1,2 @@
+#include "host/call_router.hpp"
+#include "platform/linux/window/application.hpp"
