@@ -35,7 +35,7 @@ INSTANTIATE_TEST_SUITE_P(
         GlobCase{"[]]", "]", true}, GlobCase{"[!]]", "]", false}, GlobCase{"[a-]", "-", true},
         GlobCase{"[ab]*", "bee", true}, GlobCase{"\\*", "*", true}, GlobCase{"\\*", "x", false},
         GlobCase{"\\[x]", "[x]", true}, GlobCase{"[\\]]", "]", true}, GlobCase{"*.main", "a.b.main", true}),
-    [](const auto& info) { return test::case_name(info.index, {info.param.pattern, info.param.label}); });
+    [](const auto& c) { return test::case_name(c.index, {c.param.pattern, c.param.label}); });
 
 TEST(GlobCompile, RejectsMalformedPatterns) {
     for (const char* pattern : {"[abc", "w[", "[!", "[]", "abc\\", "[z-a]"}) {

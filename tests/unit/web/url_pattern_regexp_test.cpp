@@ -72,7 +72,7 @@ INSTANTIATE_TEST_SUITE_P(
         RegexpCase{"a{2}", "aa", true}, RegexpCase{"a{2,}", "aaaa", true}, RegexpCase{"a{1,2}?b", "aab", true},
         RegexpCase{"a{2,3}", "a", false}, RegexpCase{"(?<x>a)\\k<x>", "aa", true}, RegexpCase{"(?<x>a)\\k<x>", "ab", false},
         RegexpCase{"(?<$x_1>a)", "a", true}, RegexpCase{"(?:a|b)\\1", "a", true}, RegexpCase{"\\k<y>(?<y>a)", "a", true}),
-    [](const auto& info) { return test::case_name(info.index, {info.param.regexp, info.param.path}); });
+    [](const auto& c) { return test::case_name(c.index, {c.param.regexp, c.param.path}); });
 
 // A limit of the engine answers "no match", even where the address would match: the refusing side.
 TEST(UrlPatternRegexp, LimitHitIsNoMatch) {

@@ -83,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
         OriginCase{"http://localhost.evil.test:5173/", false, false, false},
         OriginCase{"not a url", false, false, false},
         OriginCase{"app://localhost/index.html", false, false, false}),
-    [](const auto& info) { return test::case_name(info.index, {info.param.url}); });
+    [](const auto& c) { return test::case_name(c.index, {c.param.url}); });
 
 TEST(UrlPatternParse, DefaultsAndGetters) {
     auto p = UrlPattern::parse(k_subdomains);
@@ -247,7 +247,7 @@ INSTANTIATE_TEST_SUITE_P(
         PathCase{"/:g(a)/**(\\1)", "/a/za", true, "a"}, PathCase{"/:g(a)/**(\\1)", "/a/zb", false, nullptr},
         // A backreference to a group that took no part matches the empty text, as in ECMAScript.
         PathCase{"/:g(a)**(\\1)", "/azb", true, "-"}),
-    [](const auto& info) { return test::case_name(info.index, {info.param.pattern, info.param.path}); });
+    [](const auto& c) { return test::case_name(c.index, {c.param.pattern, c.param.path}); });
 
 TEST(UrlPatternExec, RepeatedWildcardsTakeTheirGroupWithoutTryingEverySplit) {
     // "**" is a wildcard repeated by "*": nested repetitions before fixed text once made exec try every split of

@@ -111,7 +111,7 @@ INSTANTIATE_TEST_SUITE_P(
         HrefCase{"http://[1:0:2:3:4:5:6:7]/", "", "http://[1:0:2:3:4:5:6:7]/"},
         HrefCase{"http://[::ffff:192.168.0.1]:8080/", "", "http://[::ffff:c0a8:1]:8080/"},
         HrefCase{"http://[::]/", "", "http://[::]/"}),
-    [](const auto& info) { return test::case_name(info.index, {info.param.input, info.param.base}); });
+    [](const auto& c) { return test::case_name(c.index, {c.param.input, c.param.base}); });
 
 TEST(UrlGetters, GiveTheStandardForms) {
     auto url = Url::parse("HTTPS://us%20er:pa:ss@LanternWell.Example:8443/a/b?x=1#top");
@@ -211,7 +211,7 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"http://[::1.2.3.04]/", "", "IPv4-in-IPv6-invalid-code-point"},
         FailureCase{"http://[::1.2.3.256]/", "", "IPv4-in-IPv6-out-of-range-part"},
         FailureCase{"http://[::1.2.3]/", "", "IPv4-in-IPv6-too-few-parts"}),
-    [](const auto& info) { return test::case_name(info.index, {info.param.input, info.param.base}); });
+    [](const auto& c) { return test::case_name(c.index, {c.param.input, c.param.base}); });
 
 }  // namespace
 }  // namespace lanternwell::web
