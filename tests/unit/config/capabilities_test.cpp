@@ -209,11 +209,14 @@ TEST(CommandGrants, APatternThatDoesNotCompileFailsTheWholeTable) {
     plan["plugin:a|c"].push_back({"https://a.example/(?x)", {"main"}, {}});
     auto table = build_command_grants(plan);
     ASSERT_FALSE(table);
-    EXPECT_NE(table.error().message.find("https://a.example/(?x)"), std::string::npos) << table.error().message;
+    EXPECT_EQ(table.error().message,
+              "URL pattern https://a.example/(?x): invalid pattern syntax at position 1 of '/('");
 
     GrantPlan bad_label;
     bad_label["plugin:a|b"].push_back({std::nullopt, {"[main"}, {}});
-    EXPECT_FALSE(build_command_grants(bad_label));
+    auto refused = build_command_grants(bad_label);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().message, "label pattern [main: glob pattern '[main' has an unclosed '['");
 }
 
 TEST(CommandGrants, ACapabilityGrantsACommandItReachesTwiceOnlyOnce) {
@@ -270,7 +273,7 @@ TEST(CommandGrants, TheCourseHostsPortIsCarriedIntoTheWebPagesPatterns) {
             auto prepared = prepare_remote_pattern_text(text);
             ASSERT_TRUE(prepared) << text;
             auto pattern = web::UrlPattern::parse(*prepared);
-            ASSERT_TRUE(pattern) << text << ": " << pattern.error();
+            ASSERT_TRUE(pattern) << text << ": " << pattern.error().message;
             patterns.push_back(std::move(*pattern));
         }
         const auto admits = [&](const std::string& url) {
