@@ -129,6 +129,9 @@ lw_build_settings(lw_build_settings ${LANTERNWELL_GENERATED_DIR})
 function(lw_reads_build_settings target source)
   get_filename_component(abs "${source}" ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
   set_property(SOURCE ${abs} APPEND PROPERTY INCLUDE_DIRECTORIES ${LANTERNWELL_GENERATED_DIR})
+  # The variants must be able to put their own object of this file before the library's, so it may not share a
+  # translation unit with the library's other files in a batched build.
+  set_property(SOURCE ${abs} PROPERTY SKIP_UNITY_BUILD_INCLUSION ON)
   set_property(GLOBAL APPEND PROPERTY LW_BUILD_SETTINGS_SOURCES "${target}|${abs}")
 endfunction()
 

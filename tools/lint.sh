@@ -48,7 +48,21 @@ esac
 # clang 16 does not report yet; g++'s -Werror is left out so that clang's own warnings do not stop the checks.
 tidy_db=$(mktemp -d)
 trap 'rm -rf "$tidy_db"' EXIT
-sed 's/-std=c++23/-std=c++2b/g; s/ -Werror / /g' "$build/compile_commands.json" >"$tidy_db/compile_commands.json"
+# A batched build compiles generated files that include several sources each; clang-tidy wants an entry per
+# source, so each batch's command is given to every file it includes.
+python3 - "$build/compile_commands.json" "$tidy_db/compile_commands.json" <<'PY'
+import json, re, sys
+entries = []
+for entry in json.load(open(sys.argv[1])):
+    if re.search(r"/Unity/unity_[0-9]+_cxx\.cxx$", entry["file"]):
+        for source in re.findall(r'^#include "([^"]+)"$', open(entry["file"]).read(), re.M):
+            entries.append(dict(entry, file=source, command=entry["command"].replace(entry["file"], source)))
+    else:
+        entries.append(entry)
+for entry in entries:
+    entry["command"] = entry["command"].replace("-std=c++23", "-std=c++2b").replace(" -Werror ", " ")
+json.dump(entries, open(sys.argv[2], "w"))
+PY
 if [ "$all" = 1 ]; then
   run-clang-tidy-16 -p "$tidy_db" -j "$(nproc)" -quiet -extra-arg=-D__cpp_concepts=202002L \
     -header-filter="^$repo/(src|tests|tools|bench)/" "^$repo/(src|tests|tools|bench)/" >"$tidy_db/tidy.log" 2>&1 || true

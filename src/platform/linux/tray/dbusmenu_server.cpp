@@ -10,8 +10,8 @@ namespace lanternwell::platform::gtk {
 
 namespace {
 
-constexpr const char* INTERFACE = "com.canonical.dbusmenu";
-constexpr const char* INTROSPECTION = R"xml(
+constexpr const char* MENU_INTERFACE = "com.canonical.dbusmenu";
+constexpr const char* MENU_INTROSPECTION = R"xml(
 <node>
   <interface name="com.canonical.dbusmenu">
     <method name="GetLayout">
@@ -140,14 +140,14 @@ Result<std::unique_ptr<DbusMenuServer>> DbusMenuServer::export_on(GDBusConnectio
                                                                   const char* object_path,
                                                                   std::shared_ptr<TrayMenu> menu,
                                                                   ClickHandler on_click) {
-    static GDBusNodeInfo* const node = g_dbus_node_info_new_for_xml(INTROSPECTION, nullptr);
+    static GDBusNodeInfo* const node = g_dbus_node_info_new_for_xml(MENU_INTROSPECTION, nullptr);
     static const GDBusInterfaceVTable vtable{&DbusMenuServer::on_method_call, &DbusMenuServer::on_get_property,
                                              nullptr, {}};
     std::unique_ptr<DbusMenuServer> server(new DbusMenuServer(connection, std::move(menu), std::move(on_click)));
     GError* error = nullptr;
-    server->m_registration = g_dbus_connection_register_object(
-        connection, object_path, g_dbus_node_info_lookup_interface(node, INTERFACE), &vtable, server.get(),
-        nullptr, &error);
+    server->m_registration = g_dbus_connection_register_object(connection, object_path,
+                                                               g_dbus_node_info_lookup_interface(node, MENU_INTERFACE),
+                                                               &vtable, server.get(), nullptr, &error);
     if (server->m_registration == 0)
         return fail("cannot export the tray menu: " + take_error_message(error, "unknown error"));
     return server;

@@ -8,8 +8,6 @@ namespace lanternwell::platform::gtk {
 
 namespace {
 
-constexpr const char* WATCHER_NAME = "org.kde.StatusNotifierWatcher";
-constexpr const char* WATCHER_PATH = "/StatusNotifierWatcher";
 constexpr const char* HOST_PROPERTY = "IsStatusNotifierHostRegistered";
 
 }  // namespace

@@ -6,6 +6,10 @@
 
 namespace lanternwell::platform::gtk {
 
+// Where the desktop's StatusNotifierWatcher lives: the item registers with it, the host watch asks it.
+inline constexpr const char* WATCHER_NAME = "org.kde.StatusNotifierWatcher";
+inline constexpr const char* WATCHER_PATH = "/StatusNotifierWatcher";
+
 // Whether a StatusNotifierItem host is registered with org.kde.StatusNotifierWatcher on a bus: false while
 // there is no watcher or the watcher says no host is registered; kept up to date as watchers and hosts come and
 // go. Many desktops run no host at all, and there a tray icon is never seen.

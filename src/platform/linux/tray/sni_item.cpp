@@ -5,15 +5,14 @@
 #include <unistd.h>
 
 #include "platform/linux/common/glib_ptr.hpp"
+#include "platform/linux/tray/sni_host_watch.hpp"
 
 namespace lanternwell::platform::gtk {
 
 namespace {
 
-constexpr const char* INTERFACE = "org.kde.StatusNotifierItem";
-constexpr const char* WATCHER_NAME = "org.kde.StatusNotifierWatcher";
-constexpr const char* WATCHER_PATH = "/StatusNotifierWatcher";
-constexpr const char* INTROSPECTION = R"xml(
+constexpr const char* ITEM_INTERFACE = "org.kde.StatusNotifierItem";
+constexpr const char* ITEM_INTROSPECTION = R"xml(
 <node>
   <interface name="org.kde.StatusNotifierItem">
     <method name="ContextMenu"><arg type="i" name="x" direction="in"/><arg type="i" name="y" direction="in"/></method>
@@ -66,15 +65,15 @@ StatusNotifierItem::~StatusNotifierItem() {
 Result<std::unique_ptr<StatusNotifierItem>> StatusNotifierItem::export_on(GDBusConnection* connection,
                                                                           SniProperties properties,
                                                                           RequestHandler on_request) {
-    static GDBusNodeInfo* const node = g_dbus_node_info_new_for_xml(INTROSPECTION, nullptr);
+    static GDBusNodeInfo* const node = g_dbus_node_info_new_for_xml(ITEM_INTROSPECTION, nullptr);
     static const GDBusInterfaceVTable vtable{&StatusNotifierItem::on_method_call,
                                              &StatusNotifierItem::on_get_property, nullptr, {}};
     std::unique_ptr<StatusNotifierItem> item(
         new StatusNotifierItem(connection, std::move(properties), std::move(on_request)));
     GError* error = nullptr;
-    item->m_registration =
-        g_dbus_connection_register_object(connection, OBJECT_PATH, g_dbus_node_info_lookup_interface(node, INTERFACE),
-                                          &vtable, item.get(), nullptr, &error);
+    item->m_registration = g_dbus_connection_register_object(connection, OBJECT_PATH,
+                                                             g_dbus_node_info_lookup_interface(node, ITEM_INTERFACE),
+                                                             &vtable, item.get(), nullptr, &error);
     if (item->m_registration == 0)
         return fail("cannot export the tray icon: " + take_error_message(error, "unknown error"));
 
