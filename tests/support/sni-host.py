@@ -12,7 +12,8 @@
   sni-host.py flood SERVICE METHOD COUNT ID [EVENT]
                                          send one GetGroupProperties, AboutToShowGroup or EventGroup call
                                          that names ID (with EVENT, "hovered" unless told) COUNT times; print
-                                         how long the answer took and the refusal or the answer
+                                         how long the answer took ("seconds") and the sending ("sent"), and
+                                         the refusal or the answer
 """
 import json
 import os
@@ -221,7 +222,7 @@ def flood(service, method, count, ident, event="hovered"):
 
     def catch(conn, incoming, is_incoming, *_):
         if is_incoming and incoming.get_reply_serial() == FLOOD_SERIAL:
-            answers.append(incoming)
+            answers.append((incoming, time.monotonic()))
             GLib.idle_add(loop.quit)
             return None
         return incoming
@@ -229,10 +230,13 @@ def flood(service, method, count, ident, event="hovered"):
     connection.add_filter(catch)
     started = time.monotonic()
     connection.get_stream().get_output_stream().write_all(message, None)
+    sent = time.monotonic()
     # The answer is awaited for long, so that a slow one is measured rather than cut short.
     GLib.timeout_add_seconds(120, loop.quit)
-    loop.run()
-    outcome = {"seconds": time.monotonic() - started}
+    if not answers:
+        loop.run()
+    outcome = {"seconds": (answers[0][1] if answers else time.monotonic()) - started, "sent": sent - started}
+    answers = [answer for answer, _ in answers]
     if not answers:
         outcome["timeout"] = True
     elif answers[0].get_message_type() == Gio.DBusMessageType.ERROR:
