@@ -10,7 +10,7 @@ namespace lanternwell::platform::gtk {
 namespace {
 
 // How much the input stream reads from the socket at once; dropped messages stream through this buffer.
-constexpr std::size_t READ_CHUNK = 64 * 1024;
+constexpr std::size_t READ_CHUNK = std::size_t{64} * 1024;
 
 // The C++ side of the input stream, made and destroyed with its GObject.
 struct InputState {
