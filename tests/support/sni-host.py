@@ -14,6 +14,8 @@
                                          that names ID (with EVENT, "hovered" unless told) COUNT times; print
                                          how long the answer took ("seconds") and the sending ("sent"), and
                                          the refusal or the answer
+  sni-host.py time-events SERVICE COUNT  send COUNT EventGroup calls of one "hovered" event on item 1, one
+                                         after another (after 100 of warm-up); print their latency in µs
 """
 import json
 import os
@@ -248,6 +250,26 @@ def flood(service, method, count, ident, event="hovered"):
     print(json.dumps(outcome))
 
 
+def time_events(service, count):
+    connection = bus()
+    path = menu_path(connection, service)
+    event = GLib.Variant("(a(isvu))", ([(1, "hovered", GLib.Variant("i", 0), 0)],))
+
+    def once():
+        call(connection, service, path, MENU_IFACE, "EventGroup", event, "(ai)")
+
+    for _ in range(100):
+        once()
+    times = []
+    for _ in range(int(count)):
+        started = time.perf_counter()
+        once()
+        times.append((time.perf_counter() - started) * 1e6)
+    times.sort()
+    print(json.dumps({"mean": sum(times) / len(times), "median": times[len(times) // 2],
+                      "p95": times[int(len(times) * 0.95)]}))
+
+
 def main(argv):
     try:
         if argv[1] == "watch":
@@ -264,6 +286,8 @@ def main(argv):
             click(argv[2], argv[3], len(argv) > 4 and argv[4] == "group")
         elif argv[1] == "flood":
             flood(*argv[2:])
+        elif argv[1] == "time-events":
+            time_events(argv[2], argv[3])
         else:
             raise SystemExit(__doc__)
     except GLib.Error as error:
