@@ -37,7 +37,7 @@ async function settledResidentKiB(pid) {
 }
 
 // Building a million entries takes the peer a few seconds of its own; the shell's part is the answer.
-const flood = (method, count, id) => bus.hostWithin(150000, "flood", item, method, count, id);
+const flood = (method, count, id, to = item) => bus.hostWithin(150000, "flood", to, method, count, id);
 
 test("huge identifier and event arrays are refused at once, and the shell and its menu go on", { skip: !PROGRAM }, async (t) => {
   // A call of a million entries (4 MB of identifiers, 32 MB of events) is larger than any message the tray's
@@ -56,11 +56,18 @@ test("huge identifier and event arrays are refused at once, and the shell and it
   ];
   const before = await settledResidentKiB(app.child.pid);
   for (const [method, count, id, refusal] of CASES) {
+    // The bus checks a message in full before it hands it on, which takes a loaded machine most of a second
+    // for 32 MB; the same call to a name nobody owns, which the bus answers itself, measures that part, which
+    // is not the shell's.
+    const nobody = await flood(method, count, id, "org.lanternwell.Nobody");
+    assert.match(nobody.refused ?? "", /ServiceUnknown/);
     const answer = await flood(method, count, id);
     const wait = answer.seconds - answer.sent;
-    t.diagnostic(`${method} × ${count}: sent in ${answer.sent.toFixed(3)} s, answered ${wait.toFixed(3)} s later`);
+    const busWait = nobody.seconds - nobody.sent;
+    t.diagnostic(`${method} × ${count}: sent in ${answer.sent.toFixed(3)} s, answered ${wait.toFixed(3)} s later ` +
+                 `(by a name nobody owns: ${busWait.toFixed(3)} s)`);
     assert.match(answer.refused ?? "", refusal, `${method} × ${count}`);
-    assert.ok(wait < 1, `${method} × ${count} was answered ${wait.toFixed(3)} s after it was sent`);
+    assert.ok(wait < busWait + 1, `${method} × ${count} was answered ${wait.toFixed(3)} s after it was sent`);
   }
   const grown = (await residentKiB(app.child.pid)) - before;
   t.diagnostic(`resident memory ${before} KiB, grown by ${grown} KiB`);

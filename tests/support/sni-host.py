@@ -13,7 +13,8 @@
                                          send one GetGroupProperties, AboutToShowGroup or EventGroup call
                                          that names ID (with EVENT, "hovered" unless told) COUNT times; print
                                          how long the answer took ("seconds") and the sending ("sent"), and
-                                         the refusal or the answer
+                                         the refusal or the answer; to SERVICE org.lanternwell.Nobody, which
+                                         nobody owns, it measures the bus's own part
   sni-host.py time-events SERVICE COUNT  send COUNT EventGroup calls of one "hovered" event on item 1, one
                                          after another (after 100 of warm-up); print their latency in µs
 """
@@ -202,9 +203,13 @@ def flood_body(method, count, ident, event):
     return struct.pack("<I", len(events)) + b"\0" * 4 + events
 
 
+# A name that nobody owns: the bus checks a call to it in full and then answers it itself.
+NOBODY = "org.lanternwell.Nobody"
+
+
 def flood(service, method, count, ident, event="hovered"):
     connection = bus()
-    path = menu_path(connection, service)
+    path = "/MenuBar" if service == NOBODY else menu_path(connection, service)
     count, ident = int(count), int(ident)
     # GLib makes the header (with the signature) around a small body; the big body takes its place.
     signature = {"EventGroup": "(a(isvu))", "GetGroupProperties": "(aias)", "AboutToShowGroup": "(ai)"}[method]
