@@ -10,5 +10,8 @@ function(lw_embed_file target symbol file)
     DEPENDS lw_embed ${abs}
     COMMENT "Embedding ${file}"
     VERBATIM)
+  # Every generated file names its bytes alike, and a batch of them in one translation unit would clash; alone,
+  # an array of bytes costs the compiler next to nothing anyway.
+  set_source_files_properties(${out} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
   target_sources(${target} PRIVATE ${out})
 endfunction()

@@ -6,13 +6,15 @@
 namespace lanternwell::base {
 
 // The one error of a fallible call in the portable layers and the platform interfaces: a text for whoever
-// reports it. (URL parsing keeps its own enumeration of the standard's validation errors as the value.)
+// reports it.
 struct Error {
     std::string message;
 };
 
-template <class T = void>
-using Result = std::expected<T, Error>;
+// URL parsing fails with one of its standard's validation errors, an enumeration that each caller words in its
+// own report, so that enumeration is its error value in place of Error; base stays unaware of it.
+template <class T = void, class E = Error>
+using Result = std::expected<T, E>;
 
 inline std::unexpected<Error> fail(std::string message) { return std::unexpected(Error{std::move(message)}); }
 

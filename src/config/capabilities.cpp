@@ -210,7 +210,7 @@ Result<CommandGrantTable> build_command_grants(const GrantPlan& plan) {
         globs.reserve(texts.size());
         for (const auto& text : texts) {
             auto glob = web::Glob::compile(text);
-            if (!glob) return fail("label pattern " + text + ": " + glob.error());
+            if (!glob) return fail("label pattern " + text + ": " + glob.error().message);
             globs.push_back(std::move(*glob));
         }
         return globs;
@@ -244,7 +244,7 @@ Result<CommandGrantTable> build_command_grants(const GrantPlan& plan) {
                 auto prepared = prepared_text(*spec.remote_pattern);
                 if (!prepared) return std::unexpected(prepared.error());
                 auto pattern = web::UrlPattern::parse(*prepared);
-                if (!pattern) return fail("URL pattern " + *spec.remote_pattern + ": " + pattern.error());
+                if (!pattern) return fail("URL pattern " + *spec.remote_pattern + ": " + pattern.error().message);
                 grant.origin = RemoteOrigin{*spec.remote_pattern,
                                             std::make_shared<const web::UrlPattern>(std::move(*pattern))};
             } else {

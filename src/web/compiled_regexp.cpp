@@ -65,7 +65,7 @@ PCRE2_SPTR subject(std::string_view value) { return reinterpret_cast<PCRE2_SPTR>
 
 void CompiledRegexp::CodeDeleter::operator()(pcre2_real_code_8* code) const { pcre2_code_free(code); }
 
-std::expected<CompiledRegexp, std::string> CompiledRegexp::compile(std::string_view pattern) {
+base::Result<CompiledRegexp> CompiledRegexp::compile(std::string_view pattern) {
     int error = 0;
     PCRE2_SIZE offset = 0;
     const uint32_t options = PCRE2_UTF | PCRE2_UCP | PCRE2_DOLLAR_ENDONLY | PCRE2_MATCH_UNSET_BACKREF;
@@ -73,7 +73,7 @@ std::expected<CompiledRegexp, std::string> CompiledRegexp::compile(std::string_v
     if (code == nullptr) {
         std::array<PCRE2_UCHAR, 256> message{};
         pcre2_get_error_message(error, message.data(), message.size());
-        return std::unexpected(std::string(reinterpret_cast<const char*>(message.data())));
+        return base::fail(reinterpret_cast<const char*>(message.data()));
     }
     CompiledRegexp result;
     result.m_code.reset(code);

@@ -2,12 +2,13 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <expected>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "base/result.hpp"
 
 struct pcre2_real_code_8;
 
@@ -23,7 +24,7 @@ struct GroupSpan {
 // answers "no match", the refusing side for an access check; no value is too long to be tried.
 class CompiledRegexp {
 public:
-    static std::expected<CompiledRegexp, std::string> compile(std::string_view pattern);
+    static base::Result<CompiledRegexp> compile(std::string_view pattern);
 
     // Decided by PCRE2's alternative (DFA) matcher, which reads the value once whatever the nesting of
     // repetitions, unless the expression holds a backreference, which only the backtracking matcher can follow.

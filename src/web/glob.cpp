@@ -59,7 +59,7 @@ Glob& Glob::operator=(const Glob&) = default;
 Glob& Glob::operator=(Glob&&) noexcept = default;
 Glob::~Glob() = default;
 
-std::expected<Glob, std::string> Glob::compile(std::string_view pattern) {
+base::Result<Glob> Glob::compile(std::string_view pattern) {
     const std::u32string chars = decode_utf8(pattern);
     Glob glob;
     glob.m_source = std::string(pattern);
@@ -71,7 +71,7 @@ std::expected<Glob, std::string> Glob::compile(std::string_view pattern) {
         const char32_t c = chars[i];
         if (c == U'\\') {
             if (i + 1 >= chars.size()) {
-                return std::unexpected("glob pattern '" + glob.m_source + "' ends with a lone backslash");
+                return base::fail("glob pattern '" + glob.m_source + "' ends with a lone backslash");
             }
             token.ch = chars[i + 1];
             i += 2;
@@ -116,13 +116,13 @@ std::expected<Glob, std::string> Glob::compile(std::string_view pattern) {
                         high = chars[j++];
                     }
                     if (high < low) {
-                        return std::unexpected("glob pattern '" + glob.m_source + "' has a reversed range in a set");
+                        return base::fail("glob pattern '" + glob.m_source + "' has a reversed range in a set");
                     }
                 }
                 token.ranges.emplace_back(low, high);
             }
             if (!closed) {
-                return std::unexpected("glob pattern '" + glob.m_source + "' has an unclosed '['");
+                return base::fail("glob pattern '" + glob.m_source + "' has an unclosed '['");
             }
             i = j;
         } else {

@@ -1,9 +1,10 @@
 #pragma once
 
-#include <expected>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "base/result.hpp"
 
 namespace lanternwell::web {
 
@@ -11,7 +12,7 @@ namespace lanternwell::web {
 // case-sensitively.
 class Glob {
 public:
-    static std::expected<Glob, std::string> compile(std::string_view pattern);
+    static base::Result<Glob> compile(std::string_view pattern);
     bool matches(std::string_view label) const;
     const std::string& source() const { return m_source; }
 

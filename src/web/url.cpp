@@ -4,7 +4,7 @@
 
 namespace lanternwell::web {
 
-std::expected<Url, UrlError> Url::parse(std::string_view input, std::string_view base) {
+base::Result<Url, UrlError> Url::parse(std::string_view input, std::string_view base) {
     std::optional<Url> base_url;
     if (!base.empty()) {
         auto parsed = parse(base);

@@ -1,11 +1,12 @@
 #pragma once
 
 #include <cstdint>
-#include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "base/result.hpp"
 
 namespace lanternwell::web {
 
@@ -41,7 +42,7 @@ std::string_view url_error_name(UrlError error);
 // A URL record of the WHATWG URL standard, with the standard's getters.
 class Url {
 public:
-    static std::expected<Url, UrlError> parse(std::string_view input, std::string_view base = {});
+    static base::Result<Url, UrlError> parse(std::string_view input, std::string_view base = {});
 
     std::string href() const;
     std::string origin() const;

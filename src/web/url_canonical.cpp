@@ -7,7 +7,7 @@ namespace lanternwell::web {
 // Each canonicalization runs the URL parser on a dummy https URL, so a pattern's literal text is compared in the
 // same form in which the parser hands over the components of a web page's address.
 
-std::expected<std::string, UrlError> UrlParser::canonical_protocol(std::string_view value) {
+base::Result<std::string, UrlError> UrlParser::canonical_protocol(std::string_view value) {
     if (value.empty()) return std::string();
     // A plain scheme only needs lower-casing; anything else goes through the parser to be judged.
     bool plain = is_ascii_alpha(value[0]);
@@ -45,7 +45,7 @@ bool is_plain_path(std::string_view value) {
 
 }  // namespace
 
-std::expected<std::string, UrlError> UrlParser::canonical_hostname(std::string_view value) {
+base::Result<std::string, UrlError> UrlParser::canonical_hostname(std::string_view value) {
     if (value.empty()) return std::string();
     // Such a name reaches the host parser whole, as the parser's hostname state would hand it over.
     if (is_plain_name(value)) return parse_host(value, false);
@@ -56,7 +56,7 @@ std::expected<std::string, UrlError> UrlParser::canonical_hostname(std::string_v
     return url.m_host.value_or(std::string());
 }
 
-std::expected<std::string, UrlError> UrlParser::canonical_port(std::string_view value, std::string_view protocol) {
+base::Result<std::string, UrlError> UrlParser::canonical_port(std::string_view value, std::string_view protocol) {
     if (value.empty()) return std::string();
     // Unlike the other components, the port is not read against an https dummy: that would drop 443 from
     // patterns of every scheme. The caller drops a special scheme's own default port.

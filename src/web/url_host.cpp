@@ -64,7 +64,7 @@ bool ends_in_a_number(std::string_view input) {
     return parse_ipv4_number(last).has_value();
 }
 
-std::expected<std::string, UrlError> parse_ipv4(std::string_view input) {
+base::Result<std::string, UrlError> parse_ipv4(std::string_view input) {
     std::vector<std::string_view> parts = split_on_dots(input);
     if (parts.back().empty() && parts.size() > 1) parts.pop_back();
     if (parts.size() > 4) return std::unexpected(UrlError::ipv4_too_many_parts);
@@ -89,7 +89,7 @@ std::expected<std::string, UrlError> parse_ipv4(std::string_view input) {
     return out;
 }
 
-std::expected<std::array<std::uint16_t, 8>, UrlError> parse_ipv6(std::string_view input) {
+base::Result<std::array<std::uint16_t, 8>, UrlError> parse_ipv6(std::string_view input) {
     std::array<std::uint16_t, 8> address{};
     int piece_index = 0;
     int compress = -1;
@@ -231,7 +231,7 @@ constexpr std::uint32_t k_ignored_idna_errors = UIDNA_ERROR_EMPTY_LABEL | UIDNA_
 
 // Domain to ASCII (not strict) for a domain free of forbidden domain code points, as well-formed UTF-8. It is
 // handed to ICU with its length, so every code point is judged and none ends the text early.
-std::expected<std::string, UrlError> domain_to_ascii(std::string_view domain) {
+base::Result<std::string, UrlError> domain_to_ascii(std::string_view domain) {
     bool ascii = true;
     for (char c : domain) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
     // An ASCII domain comes out lower-cased: UTS #46 maps it so where it succeeds, and where it fails (a
@@ -288,7 +288,7 @@ bool is_forbidden_host_code_point(unsigned char c) {
     return k_table[c];
 }
 
-std::expected<std::string, UrlError> parse_host(std::string_view input, bool is_opaque) {
+base::Result<std::string, UrlError> parse_host(std::string_view input, bool is_opaque) {
     if (!input.empty() && input.front() == '[') {
         if (input.back() != ']' || input.size() < 2) return std::unexpected(UrlError::ipv6_unclosed);
         auto address = parse_ipv6(input.substr(1, input.size() - 2));

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <expected>
 #include <string>
 #include <string_view>
 
@@ -10,7 +9,7 @@ namespace lanternwell::web {
 
 // The host parser of the URL standard; the result is the host already serialized ("[::1]", "10.0.0.1",
 // "xn--bcher-kva.example", or an opaque host for non-special schemes).
-std::expected<std::string, UrlError> parse_host(std::string_view input, bool is_opaque);
+base::Result<std::string, UrlError> parse_host(std::string_view input, bool is_opaque);
 
 // Forbidden host code points; opaque hosts may not contain them and URL Pattern's hostname canonicalization
 // refuses them too.

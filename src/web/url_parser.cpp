@@ -49,8 +49,8 @@ void shorten_path(Url& url, std::vector<std::string>& path) {
 
 }  // namespace
 
-std::expected<void, UrlError> UrlParser::run(std::string_view raw_input, const Url* base, Url& url,
-                                             std::optional<UrlState> state_override) {
+base::Result<void, UrlError> UrlParser::run(std::string_view raw_input, const Url* base, Url& url,
+                                            std::optional<UrlState> state_override) {
     std::string cleaned;
     const std::string_view input = clean_input(raw_input, !state_override.has_value(), cleaned);
     UrlState state = state_override.value_or(UrlState::scheme_start);

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,14 +19,14 @@ enum class UrlState {
 // The basic URL parser, and the component canonicalizations that URL Pattern builds on it.
 class UrlParser {
 public:
-    static std::expected<void, UrlError> run(std::string_view input, const Url* base, Url& url,
-                                             std::optional<UrlState> state_override);
+    static base::Result<void, UrlError> run(std::string_view input, const Url* base, Url& url,
+                                            std::optional<UrlState> state_override);
 
-    static std::expected<std::string, UrlError> canonical_protocol(std::string_view value);
+    static base::Result<std::string, UrlError> canonical_protocol(std::string_view value);
     static std::string canonical_username(std::string_view value);
     static std::string canonical_password(std::string_view value);
-    static std::expected<std::string, UrlError> canonical_hostname(std::string_view value);
-    static std::expected<std::string, UrlError> canonical_port(std::string_view value, std::string_view protocol);
+    static base::Result<std::string, UrlError> canonical_hostname(std::string_view value);
+    static base::Result<std::string, UrlError> canonical_port(std::string_view value, std::string_view protocol);
     static std::string canonical_pathname(std::string_view value);
     static std::string canonical_opaque_pathname(std::string_view value);
     static std::string canonical_search(std::string_view value);

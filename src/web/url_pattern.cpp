@@ -19,7 +19,8 @@ namespace {
 
 enum ComponentIndex { k_protocol, k_username, k_password, k_hostname, k_port, k_pathname, k_search, k_hash, k_count };
 
-std::string canonical_or_throw(std::expected<std::string, UrlError> value, std::string_view what, std::string_view input) {
+std::string canonical_or_throw(base::Result<std::string, UrlError> value, std::string_view what,
+                               std::string_view input) {
     if (!value) {
         throw PatternError("invalid " + std::string(what) + " '" + std::string(input) + "' in pattern: " +
                            std::string(url_error_name(value.error())));
@@ -111,13 +112,12 @@ UrlPattern& UrlPattern::operator=(const UrlPattern& other) {
     return *this;
 }
 
-std::expected<UrlPattern, std::string> UrlPattern::parse(std::string_view constructor_string,
-                                                         std::string_view base_url) {
+base::Result<UrlPattern> UrlPattern::parse(std::string_view constructor_string, std::string_view base_url) {
     try {
         PatternInit init = pattern::parse_constructor_string(constructor_string);
         if (base_url.empty() && !init.protocol) {
-            return std::unexpected("pattern '" + std::string(constructor_string) +
-                                   "' is relative and no base URL was given");
+            return base::fail("pattern '" + std::string(constructor_string) +
+                              "' is relative and no base URL was given");
         }
         if (!base_url.empty()) init.base_url = std::string(base_url);
         PatternInit processed = process_init(std::move(init));
@@ -173,7 +173,7 @@ std::expected<UrlPattern, std::string> UrlPattern::parse(std::string_view constr
         c[k_hash] = Component::compile(*processed.hash, UrlParser::canonical_hash, k_default_options);
         return UrlPattern(std::move(impl));
     } catch (const PatternError& error) {
-        return std::unexpected(std::string(error.what()));
+        return base::fail(error.what());
     }
 }
 

@@ -1,11 +1,12 @@
 #pragma once
 
-#include <expected>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "base/result.hpp"
 
 namespace lanternwell::web {
 
@@ -24,8 +25,7 @@ struct UrlPatternResult {
 class UrlPattern {
 public:
     // Parse errors are values with a message.
-    static std::expected<UrlPattern, std::string> parse(std::string_view constructor_string,
-                                                        std::string_view base_url = {});
+    static base::Result<UrlPattern> parse(std::string_view constructor_string, std::string_view base_url = {});
 
     bool test(std::string_view url) const;
     // The same test of an address parsed already, so that one address can be tested against several patterns

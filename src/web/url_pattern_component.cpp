@@ -124,7 +124,8 @@ CompiledRegexp compile_regexp(const std::vector<Part>& parts, const Options& opt
     }
     auto compiled = CompiledRegexp::compile(generate_regexp(parts, options, regexps));
     if (!compiled) {
-        throw PatternError("invalid regular expression in pattern '" + std::string(input) + "': " + compiled.error());
+        throw PatternError("invalid regular expression in pattern '" + std::string(input) +
+                           "': " + compiled.error().message);
     }
     return std::move(*compiled);
 }

@@ -1,13 +1,9 @@
 #include "host/signin/oauth_pkce.hpp"
 
-#include <cerrno>
 #include <cstdint>
-#include <cstring>
-#include <vector>
-
-#include <sys/random.h>
 
 #include "host/signin/sha256.hpp"
+#include "platform/random.hpp"
 
 namespace lanternwell::host::oauth {
 namespace {
@@ -65,17 +61,9 @@ Result<std::string> base64url_decode(std::string_view text) {
 }
 
 Result<std::string> random_token(std::size_t bytes) {
-    std::vector<char> buffer(bytes);
-    std::size_t filled = 0;
-    while (filled < bytes) {
-        const ssize_t got = getrandom(buffer.data() + filled, bytes - filled, 0);
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            return fail(std::string("no random bytes from the system: ") + std::strerror(errno));
-        }
-        filled += static_cast<std::size_t>(got);
-    }
-    return base64url_encode(std::string_view(buffer.data(), buffer.size()));
+    auto random = platform::random_bytes(bytes);
+    if (!random) return std::unexpected(std::move(random.error()));
+    return base64url_encode(*random);
 }
 
 std::string s256_challenge(std::string_view verifier) {

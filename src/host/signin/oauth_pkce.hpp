@@ -17,8 +17,8 @@ std::string base64url_encode(std::string_view bytes);
 // Accepts the unpadded and the padded form; anything outside the alphabet is an error.
 Result<std::string> base64url_decode(std::string_view text);
 
-// `bytes` bytes from the kernel's CSPRNG (getrandom), base64url-encoded. 32 bytes give a 43-character PKCE
-// verifier with 256 bits of entropy.
+// `bytes` bytes from the platform's cryptographically secure random source, base64url-encoded; the source's
+// failure is the error. 32 bytes give a 43-character PKCE verifier with 256 bits of entropy.
 Result<std::string> random_token(std::size_t bytes = 32);
 
 // The S256 code challenge of a PKCE verifier: base64url(SHA-256(verifier)).

@@ -1,4 +1,5 @@
 #include "config/built_in_context.hpp"
+#include "built_in_record.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,13 +9,8 @@
 namespace lanternwell::config {
 namespace {
 
-const BuiltInContext& record() {
-    static const BuiltInContext context = build_app_context(EmbeddedPageAssets({}, {}, {}), {});
-    return context;
-}
-
 TEST(BuiltInContext, SettingsHoldTheBuiltInValues) {
-    const auto& config = record().config;
+    const auto& config = built_in_record().config;
     EXPECT_EQ(config.product_name, "Lanternwell");
     EXPECT_EQ(config.version, "1.0.0");
     EXPECT_EQ(config.identifier, "com.lanternwell.desktop");
@@ -40,9 +36,9 @@ TEST(BuiltInContext, SettingsHoldTheBuiltInValues) {
 }
 
 TEST(BuiltInContext, PackageFactsCarryTheParsedVersion) {
-    const auto& package = record().package;
+    const auto& package = built_in_record().package;
     EXPECT_EQ(package.name, "Lanternwell");
-    EXPECT_NE(package.name.data(), record().config.product_name->data());
+    EXPECT_NE(package.name.data(), built_in_record().config.product_name->data());
     EXPECT_EQ(package.version, (SemVer{1, 0, 0, "", ""}));
     EXPECT_EQ(package.version.to_string(), "1.0.0");
     EXPECT_EQ(package.authors, "Lanternwell");
@@ -51,10 +47,10 @@ TEST(BuiltInContext, PackageFactsCarryTheParsedVersion) {
 }
 
 TEST(BuiltInContext, OnlyTheDefaultWindowIconIsPresentAndItReferencesTheProgramsPixels) {
-    EXPECT_FALSE(record().app_icon);
-    EXPECT_FALSE(record().tray_icon);
-    ASSERT_TRUE(record().default_window_icon);
-    const auto& icon = *record().default_window_icon;
+    EXPECT_FALSE(built_in_record().app_icon);
+    EXPECT_FALSE(built_in_record().tray_icon);
+    ASSERT_TRUE(built_in_record().default_window_icon);
+    const auto& icon = *built_in_record().default_window_icon;
     EXPECT_EQ(icon.width(), 32u);
     EXPECT_EQ(icon.height(), 32u);
     EXPECT_EQ(icon.pixels().size(), 4096u);

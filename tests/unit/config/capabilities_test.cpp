@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "config/built_in_context.hpp"
+#include "built_in_record.hpp"
 #include "lanternwell/build_settings.hpp"
 #include "web/url_pattern.hpp"
 
@@ -13,11 +14,6 @@ namespace lanternwell::config {
 extern const std::string_view WEB_PAGES_CAPABILITY_JSON;
 
 namespace {
-
-const BuiltInContext& record() {
-    static const BuiltInContext context = build_app_context(EmbeddedPageAssets({}, {}, {}), {});
-    return context;
-}
 
 // The granted commands as the table is meant to hold them, written out plugin by plugin; the second list of
 // each entry is granted to the web pages' capability only.
@@ -116,7 +112,7 @@ TEST(CommandGrants, TheCarriedTableHoldsTheExpectedKeysInByteOrderWithTheirGrant
     }
     ASSERT_EQ(expected.size(), 115u);
 
-    const auto& table = record().authority.allowed();
+    const auto& table = built_in_record().authority.allowed();
     ASSERT_EQ(table.size(), expected.size());
     std::size_t five = 0, four = 0, grants = 0;
     auto want = expected.begin();
@@ -130,8 +126,8 @@ TEST(CommandGrants, TheCarriedTableHoldsTheExpectedKeysInByteOrderWithTheirGrant
     EXPECT_EQ(five, 95u);
     EXPECT_EQ(four, 20u);
     EXPECT_EQ(grants, 555u);
-    EXPECT_TRUE(record().authority.denied().empty());
-    EXPECT_FALSE(record().authority.app_command_check());
+    EXPECT_TRUE(built_in_record().authority.denied().empty());
+    EXPECT_FALSE(built_in_record().authority.app_command_check());
 }
 
 TEST(CommandGrants, ResolvingTheCapabilitiesGivesExactlyTheCarriedTable) {
@@ -145,7 +141,7 @@ TEST(CommandGrants, ResolvingTheCapabilitiesGivesExactlyTheCarriedTable) {
     auto plan = resolve_capabilities(manifests, capabilities);
     ASSERT_TRUE(plan) << plan.error().message;
     EXPECT_TRUE(plan->denied.empty());
-    const auto& table = record().authority.allowed();
+    const auto& table = built_in_record().authority.allowed();
     ASSERT_EQ(plan->allowed.size(), table.size());
     for (const auto& [key, specs] : plan->allowed) {
         auto carried = table.find(key);
@@ -154,13 +150,13 @@ TEST(CommandGrants, ResolvingTheCapabilitiesGivesExactlyTheCarriedTable) {
         for (const auto& spec : specs) planned.push_back({spec.remote_pattern.value_or(""), spec.windows, spec.webviews, false});
         EXPECT_EQ(planned, shapes(carried->second)) << key;
     }
-    EXPECT_EQ(record().authority.manifests(), manifests);
+    EXPECT_EQ(built_in_record().authority.manifests(), manifests);
 }
 
 TEST(CommandGrants, EveryGrantOwnsItsCompiledPatternsAndSharesThemOnlyWithItsCopies) {
-    const auto& list = record().authority.allowed().at("plugin:window|title");
+    const auto& list = built_in_record().authority.allowed().at("plugin:window|title");
     const auto& first = std::get<RemoteOrigin>(list[2].origin);
-    const auto& other_key = std::get<RemoteOrigin>(record().authority.allowed().at("plugin:window|theme")[2].origin);
+    const auto& other_key = std::get<RemoteOrigin>(built_in_record().authority.allowed().at("plugin:window|theme")[2].origin);
     EXPECT_NE(first.pattern.get(), other_key.pattern.get());
     CommandGrant copy = list[2];
     EXPECT_EQ(std::get<RemoteOrigin>(copy.origin).pattern.get(), first.pattern.get());
@@ -213,11 +209,14 @@ TEST(CommandGrants, APatternThatDoesNotCompileFailsTheWholeTable) {
     plan["plugin:a|c"].push_back({"https://a.example/(?x)", {"main"}, {}});
     auto table = build_command_grants(plan);
     ASSERT_FALSE(table);
-    EXPECT_NE(table.error().message.find("https://a.example/(?x)"), std::string::npos) << table.error().message;
+    EXPECT_EQ(table.error().message,
+              "URL pattern https://a.example/(?x): invalid pattern syntax at position 1 of '/('");
 
     GrantPlan bad_label;
     bad_label["plugin:a|b"].push_back({std::nullopt, {"[main"}, {}});
-    EXPECT_FALSE(build_command_grants(bad_label));
+    auto refused = build_command_grants(bad_label);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().message, "label pattern [main: glob pattern '[main' has an unclosed '['");
 }
 
 TEST(CommandGrants, ACapabilityGrantsACommandItReachesTwiceOnlyOnce) {
@@ -274,7 +273,7 @@ TEST(CommandGrants, TheCourseHostsPortIsCarriedIntoTheWebPagesPatterns) {
             auto prepared = prepare_remote_pattern_text(text);
             ASSERT_TRUE(prepared) << text;
             auto pattern = web::UrlPattern::parse(*prepared);
-            ASSERT_TRUE(pattern) << text << ": " << pattern.error();
+            ASSERT_TRUE(pattern) << text << ": " << pattern.error().message;
             patterns.push_back(std::move(*pattern));
         }
         const auto admits = [&](const std::string& url) {

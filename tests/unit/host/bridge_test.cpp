@@ -91,7 +91,7 @@ public:
     std::optional<Invocation> last;
 };
 
-struct Answer {
+struct RecordedAnswer {
     bool ok = false;
     nlohmann::json value;
     int count = 0;
@@ -114,8 +114,8 @@ protected:
         router.add_handler(&service);
     }
 
-    Answer call(std::string_view page, std::string_view body, std::string_view window = "main") {
-        Answer answer;
+    RecordedAnswer call(std::string_view page, std::string_view body, std::string_view window = "main") {
+        RecordedAnswer answer;
         router.route(app, window, window, page, body, Responder([&](bool ok, nlohmann::json value) {
                          answer.ok = ok;
                          answer.value = std::move(value);

@@ -18,7 +18,7 @@ class GlobMatch : public ::testing::TestWithParam<GlobCase> {};
 TEST_P(GlobMatch, MatchesWholeLabel) {
     const auto& c = GetParam();
     auto glob = Glob::compile(c.pattern);
-    ASSERT_TRUE(glob.has_value()) << glob.error();
+    ASSERT_TRUE(glob.has_value()) << glob.error().message;
     EXPECT_EQ(glob->matches(c.label), c.expected) << c.pattern << " vs " << c.label;
 }
 
@@ -37,13 +37,24 @@ INSTANTIATE_TEST_SUITE_P(
         GlobCase{"\\[x]", "[x]", true}, GlobCase{"[\\]]", "]", true}, GlobCase{"*.main", "a.b.main", true}),
     [](const auto& c) { return test::case_name(c.index, {c.param.pattern, c.param.label}); });
 
-TEST(GlobCompile, RejectsMalformedPatterns) {
-    for (const char* pattern : {"[abc", "w[", "[!", "[]", "abc\\", "[z-a]"}) {
-        auto glob = Glob::compile(pattern);
-        EXPECT_FALSE(glob.has_value()) << pattern;
-        if (!glob) {
-            EXPECT_NE(glob.error().find(pattern), std::string::npos) << glob.error();
-        }
+TEST(GlobCompile, RejectsMalformedPatternsInTheirOwnWords) {
+    // The texts reach the user inside configuration errors, so they are kept word for word.
+    const struct {
+        const char* pattern;
+        const char* message;
+    } cases[] = {
+        {"[abc", "glob pattern '[abc' has an unclosed '['"},
+        {"w[", "glob pattern 'w[' has an unclosed '['"},
+        {"[!", "glob pattern '[!' has an unclosed '['"},
+        {"[]", "glob pattern '[]' has an unclosed '['"},
+        {"[a\\", "glob pattern '[a\\' has an unclosed '['"},
+        {"abc\\", "glob pattern 'abc\\' ends with a lone backslash"},
+        {"[z-a]", "glob pattern '[z-a]' has a reversed range in a set"},
+    };
+    for (const auto& c : cases) {
+        auto glob = Glob::compile(c.pattern);
+        ASSERT_FALSE(glob.has_value()) << c.pattern;
+        EXPECT_EQ(glob.error().message, c.message);
     }
 }
 

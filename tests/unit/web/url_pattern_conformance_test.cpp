@@ -204,13 +204,13 @@ TEST_P(UrlPatternConformance, FollowsTheReferenceCase) {
     const std::string base = args.size() > 1 ? args[1].get<std::string>() : std::string();
     // An empty base URL string is given, and invalid; our API reads an empty one as none.
     const bool empty_base_given = args.size() > 1 && base.empty();
-    auto pattern = empty_base_given ? std::expected<UrlPattern, std::string>(std::unexpected("empty base"))
-                                    : UrlPattern::parse(text, base);
+    auto pattern =
+        empty_base_given ? base::Result<UrlPattern>(base::fail("empty base")) : UrlPattern::parse(text, base);
     if (entry["expected_obj"] == "error") {
         EXPECT_FALSE(pattern.has_value()) << text;
         return;
     }
-    ASSERT_TRUE(pattern.has_value()) << text << ": " << pattern.error();
+    ASSERT_TRUE(pattern.has_value()) << text << ": " << pattern.error().message;
     if (entry.contains("expected_obj")) {
         const auto parsed_base = Url::parse(base);
         const std::optional<Url> base_url = base.empty() || !parsed_base ? std::nullopt : std::optional(*parsed_base);

@@ -37,7 +37,7 @@ class RegexpMeaning : public ::testing::TestWithParam<RegexpCase> {};
 TEST_P(RegexpMeaning, MatchesAsECMAScript) {
     const auto& c = GetParam();
     auto pattern = UrlPattern::parse(path_pattern(c.regexp));
-    ASSERT_TRUE(pattern.has_value()) << c.regexp << ": " << pattern.error();
+    ASSERT_TRUE(pattern.has_value()) << c.regexp << ": " << pattern.error().message;
     const std::string url = std::string("https://h/") + c.path;
     EXPECT_EQ(pattern->test(url), c.matches) << c.regexp << " vs " << c.path;
     EXPECT_EQ(pattern->exec(url).has_value(), c.matches) << c.regexp << " vs " << c.path;
@@ -78,7 +78,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(UrlPatternRegexp, LimitHitIsNoMatch) {
     // A backreference needs the backtracking matcher, which needs a frame per repetition.
     auto pattern = UrlPattern::parse("https://h/(a)((?:b|c)*\\1)");
-    ASSERT_TRUE(pattern.has_value()) << pattern.error();
+    ASSERT_TRUE(pattern.has_value()) << pattern.error().message;
     EXPECT_TRUE(pattern->test("https://h/abcba"));
     EXPECT_TRUE(pattern->exec("https://h/abcba").has_value());
     const std::string deep = "https://h/a" + std::string(300'000, 'b') + "a";
@@ -89,7 +89,7 @@ TEST(UrlPatternRegexp, LimitHitIsNoMatch) {
 // The groups of a match are the standard's: each part's own group by its place in the name list.
 TEST(UrlPatternRegexp, GroupsOfAMatch) {
     auto named_inside = UrlPattern::parse("https://h/:foo((?<x>a))/(b)");
-    ASSERT_TRUE(named_inside.has_value()) << named_inside.error();
+    ASSERT_TRUE(named_inside.has_value()) << named_inside.error().message;
     auto r = named_inside->exec("https://h/a/b");
     ASSERT_TRUE(r.has_value());
     EXPECT_EQ(r->pathname.groups.at("foo"), "a");

@@ -87,7 +87,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(UrlPatternParse, DefaultsAndGetters) {
     auto p = UrlPattern::parse(k_subdomains);
-    ASSERT_TRUE(p.has_value()) << p.error();
+    ASSERT_TRUE(p.has_value()) << p.error().message;
     EXPECT_EQ(p->protocol(), "https");
     EXPECT_EQ(p->username(), "*");
     EXPECT_EQ(p->password(), "*");
@@ -117,12 +117,12 @@ TEST(UrlPatternParse, DefaultsAndGetters) {
 
     // Literal text is encoded as the parser encodes a web page's address, so each pattern admits its own URL.
     auto quoted = UrlPattern::parse("https://h/it's?q='x y'#'f g'");
-    ASSERT_TRUE(quoted.has_value()) << quoted.error();
+    ASSERT_TRUE(quoted.has_value()) << quoted.error().message;
     EXPECT_EQ(quoted->search(), "q=%27x%20y%27");
     EXPECT_TRUE(quoted->test("https://h/it's?q='x y'#'f g'"));
 
     auto canonical = UrlPattern::parse("HTTPS://Bücher.Example:443/%7e a");
-    ASSERT_TRUE(canonical.has_value()) << canonical.error();
+    ASSERT_TRUE(canonical.has_value()) << canonical.error().message;
     EXPECT_EQ(canonical->protocol(), "https");
     EXPECT_EQ(canonical->hostname(), "xn--bcher-kva.example");
     EXPECT_EQ(canonical->port(), "443");
@@ -140,7 +140,7 @@ TEST(UrlPatternParse, DefaultsAndGetters) {
     EXPECT_FALSE(upper->test("https://h/x"));
 
     auto ipv6 = UrlPattern::parse("http://[\\:\\:1]:5173/*");
-    ASSERT_TRUE(ipv6.has_value()) << ipv6.error();
+    ASSERT_TRUE(ipv6.has_value()) << ipv6.error().message;
     EXPECT_EQ(ipv6->hostname(), "[\\:\\:1]");
     EXPECT_TRUE(ipv6->test("http://[0:0::1]:5173/x"));
 }
@@ -159,7 +159,7 @@ TEST(UrlPatternParse, PlainComponentsAreCanonicalized) {
                           Case{"https://h/a/./b/../c", "h", "", "/a/c"},
                           Case{"http://🚲.com/", "xn--h78h.com", "", "/"}}) {
         auto p = UrlPattern::parse(c.pattern);
-        ASSERT_TRUE(p.has_value()) << c.pattern << ": " << p.error();
+        ASSERT_TRUE(p.has_value()) << c.pattern << ": " << p.error().message;
         EXPECT_EQ(p->hostname(), c.hostname) << c.pattern;
         EXPECT_EQ(p->port(), c.port) << c.pattern;
         EXPECT_EQ(p->pathname(), c.pathname) << c.pattern;
@@ -170,7 +170,7 @@ TEST(UrlPatternParse, PlainComponentsAreCanonicalized) {
 
 TEST(UrlPatternExec, NamedRegexpAndWildcardGroups) {
     auto p = UrlPattern::parse("https://:sub.lanternwell.example/course/:id(\\d+)/*");
-    ASSERT_TRUE(p.has_value()) << p.error();
+    ASSERT_TRUE(p.has_value()) << p.error().message;
     auto r = p->exec("https://app.lanternwell.example/course/42/lesson/3?x");
     ASSERT_TRUE(r.has_value());
     EXPECT_EQ(r->hostname.groups.at("sub"), "app");
@@ -196,7 +196,7 @@ class PathnamePatterns : public ::testing::TestWithParam<PathCase> {};
 TEST_P(PathnamePatterns, MatchAsTheStandardSays) {
     const auto& c = GetParam();
     auto p = UrlPattern::parse(std::string("https://h") + c.pattern);
-    ASSERT_TRUE(p.has_value()) << c.pattern << ": " << p.error();
+    ASSERT_TRUE(p.has_value()) << c.pattern << ": " << p.error().message;
     auto r = p->exec(std::string("https://h") + c.path);
     ASSERT_EQ(r.has_value(), c.matches) << c.pattern << " vs " << c.path;
     // test takes shortcuts that exec does not; both must agree.
@@ -259,7 +259,7 @@ TEST(UrlPatternExec, RepeatedWildcardsTakeTheirGroupWithoutTryingEverySplit) {
     for (const Case& c : {Case{"**" + tail, "l:", "l:" + tail, ""}, Case{"**\xff\xff", "l:", "l:\xff\xff", ""},
                           Case{"https://h/x/*+" + tail, "", "https://h/x/yz" + tail, "yz"}}) {
         auto p = UrlPattern::parse(c.pattern, c.base);
-        ASSERT_TRUE(p.has_value()) << c.pattern << ": " << p.error();
+        ASSERT_TRUE(p.has_value()) << c.pattern << ": " << p.error().message;
         EXPECT_TRUE(p->test(c.address)) << c.pattern;
         auto r = p->exec(c.address);
         ASSERT_TRUE(r.has_value()) << c.pattern;
@@ -271,7 +271,7 @@ TEST(UrlPatternExec, RepeatedWildcardsTakeTheirGroupWithoutTryingEverySplit) {
 TEST(UrlPatternExec, HostileAddressesEndWithoutBlowingUp) {
     // Adjacent repeated groups can split a long segment in exponentially many ways before failing.
     auto p = UrlPattern::parse("https://h/:a+:b+:c+!");
-    ASSERT_TRUE(p.has_value()) << p.error();
+    ASSERT_TRUE(p.has_value()) << p.error().message;
     EXPECT_FALSE(p->test("https://h/" + std::string(1000, 'x')));
     auto r = p->exec("https://h/xyz!");
     ASSERT_TRUE(r.has_value());
@@ -302,14 +302,14 @@ TEST(UrlPatternExec, RunsOfWildcardsAndOptionalPartsGiveTheStandardsAnswer) {
     std::string optional_a;
     for (int i = 0; i < 28; ++i) optional_a += "{a}?";
     auto optional = UrlPattern::parse("https://h/" + optional_a + "b");
-    ASSERT_TRUE(optional.has_value()) << optional.error();
+    ASSERT_TRUE(optional.has_value()) << optional.error().message;
     EXPECT_FALSE(optional->test("https://h/" + std::string(28, 'a')));
     EXPECT_FALSE(optional->test("https://h/" + std::string(29, 'a') + "b"));
     EXPECT_TRUE(optional->test("https://h/" + std::string(28, 'a') + "b"));
     EXPECT_TRUE(optional->test("https://h/b"));
 
     auto wildcards = UrlPattern::parse("https://h/*/*/*x");
-    ASSERT_TRUE(wildcards.has_value()) << wildcards.error();
+    ASSERT_TRUE(wildcards.has_value()) << wildcards.error().message;
     std::string long_path;
     for (int i = 0; i < 32 * 1024; ++i) long_path += "a/";
     EXPECT_FALSE(wildcards->test("https://h/" + long_path));
@@ -321,20 +321,20 @@ TEST(UrlPatternExec, RunsOfWildcardsAndOptionalPartsGiveTheStandardsAnswer) {
     EXPECT_EQ(groups->pathname.groups.at("2"), "c");
 
     auto protocol = UrlPattern::parse("h******************(x):");
-    ASSERT_TRUE(protocol.has_value()) << protocol.error();
+    ASSERT_TRUE(protocol.has_value()) << protocol.error().message;
     EXPECT_EQ(protocol->protocol(), "h******************(x)");
     EXPECT_TRUE(protocol->test("hxxx:"));
     EXPECT_FALSE(protocol->test("h:"));
 
     auto digits = UrlPattern::parse("https://h/**(\\d+)");
-    ASSERT_TRUE(digits.has_value()) << digits.error();
+    ASSERT_TRUE(digits.has_value()) << digits.error().message;
     std::string segments;
     for (int i = 0; i < 1300; ++i) segments += "ab/";
     EXPECT_FALSE(digits->test("https://h/" + segments));
     EXPECT_TRUE(digits->test("https://h/" + segments + "12"));
 
     auto fuzzed = UrlPattern::parse("https://h/:fo(\\d+)**********+j***l********");
-    ASSERT_TRUE(fuzzed.has_value()) << fuzzed.error();
+    ASSERT_TRUE(fuzzed.has_value()) << fuzzed.error().message;
     EXPECT_TRUE(fuzzed->test("https://h/12jjl"));
     EXPECT_FALSE(fuzzed->test("https://h/12"));
 }
@@ -343,11 +343,11 @@ TEST(UrlPatternExec, RunsOfWildcardsAndOptionalPartsGiveTheStandardsAnswer) {
 TEST(UrlPatternParse, GroupNamesAreIdentifiers) {
     // The name stops before a code point that cannot continue it; the rest is fixed text.
     auto arrow = UrlPattern::parse("https://h/:a→b");
-    ASSERT_TRUE(arrow.has_value()) << arrow.error();
+    ASSERT_TRUE(arrow.has_value()) << arrow.error().message;
     EXPECT_FALSE(arrow->test("https://h/x"));
     EXPECT_TRUE(arrow->test("https://h/x→b"));
     auto euro = UrlPattern::parse("https://h/:a€");
-    ASSERT_TRUE(euro.has_value()) << euro.error();
+    ASSERT_TRUE(euro.has_value()) << euro.error().message;
     EXPECT_EQ(euro->pathname(), "/:a%E2%82%AC");
     for (const char* text : {"https://h/:été", "https://h/:a\u200cb", "https://h/:a١", "https://h/:$_x"}) {
         auto p = UrlPattern::parse(text);
@@ -362,13 +362,13 @@ TEST(UrlPatternParse, GroupNamesAreIdentifiers) {
 
 TEST(UrlPatternParse, BaseUrl) {
     auto p = UrlPattern::parse("/course/*", "https://lanternwell.example/dashboard?x");
-    ASSERT_TRUE(p.has_value()) << p.error();
+    ASSERT_TRUE(p.has_value()) << p.error().message;
     EXPECT_EQ(p->protocol(), "https");
     EXPECT_EQ(p->hostname(), "lanternwell.example");
     EXPECT_TRUE(p->test("https://lanternwell.example/course/1"));
     EXPECT_FALSE(p->test("https://other.example/course/1"));
     auto relative = UrlPattern::parse("lesson/:n", "https://h/course/7/intro");
-    ASSERT_TRUE(relative.has_value()) << relative.error();
+    ASSERT_TRUE(relative.has_value()) << relative.error().message;
     EXPECT_EQ(relative->pathname(), "/course/7/lesson/:n");
     // Base URL text is literal, not pattern syntax.
     auto literal = UrlPattern::parse("x", "https://h/a+b/c");
@@ -385,10 +385,42 @@ TEST(UrlPatternParse, RejectsMalformedPatterns) {
         auto p = UrlPattern::parse(text);
         EXPECT_FALSE(p.has_value()) << text;
         if (!p) {
-            EXPECT_FALSE(p.error().empty());
+            EXPECT_FALSE(p.error().message.empty());
         }
     }
     EXPECT_FALSE(UrlPattern::parse("/x", "not a url").has_value());
+}
+
+TEST(UrlPatternParse, SaysWhyInTheirOwnWords) {
+    // The texts reach the user inside configuration errors, so they are kept word for word. An expression
+    // PCRE2 refuses ends in PCRE2's own words, which depend on its version, so only our part is fixed.
+    const struct {
+        const char* pattern;
+        const char* base;
+        const char* message;
+    } cases[] = {
+        {"/relative/*", "", "pattern '/relative/*' is relative and no base URL was given"},
+        {"/x", "not a url", "invalid base URL 'not a url': missing-scheme-non-relative-URL"},
+        {"https://a b/*", "", "invalid hostname 'a b' in pattern: domain-invalid-code-point"},
+        {"https://[\\:\\:g]/*", "", "invalid IPv6 hostname '[::g]' in pattern"},
+        {"https://h:8x/*", "", "invalid port '8x' in pattern"},
+        {"https://h:99999/*", "", "invalid port '99999' in pattern: port-out-of-range"},
+        {"https://h/:a/:a", "", "duplicate group name 'a' in pattern"},
+        {"https://h/(", "", "invalid pattern syntax at position 1 of '/('"},
+        {"https://h/:id([)", "", "invalid regular expression '[': unterminated class"},
+        {"https://h/((?<=a+)b)", "", "invalid regular expression in pattern '/((?<=a+)b)': "},
+    };
+    for (const auto& c : cases) {
+        auto p = UrlPattern::parse(c.pattern, c.base);
+        ASSERT_FALSE(p.has_value()) << c.pattern;
+        const std::string_view expected = c.message;
+        if (expected.ends_with(": ")) {
+            EXPECT_TRUE(p.error().message.starts_with(expected)) << p.error().message;
+            EXPECT_GT(p.error().message.size(), expected.size()) << p.error().message;
+        } else {
+            EXPECT_EQ(p.error().message, expected);
+        }
+    }
 }
 
 TEST(UrlPatternParse, CopiesMatchAlike) {
