@@ -12,7 +12,11 @@
   sni-host.py flood SERVICE METHOD COUNT ID [EVENT]
                                          send one GetGroupProperties, AboutToShowGroup or EventGroup call
                                          that names ID (with EVENT, "hovered" unless told) COUNT times; print
-                                         how long the answer took and the refusal or the answer
+                                         how long the answer took ("seconds") and the sending ("sent"), and
+                                         the refusal or the answer; to SERVICE org.lanternwell.Nobody, which
+                                         nobody owns, it measures the bus's own part
+  sni-host.py time-events SERVICE COUNT  send COUNT EventGroup calls of one "hovered" event on item 1, one
+                                         after another (after 100 of warm-up); print their latency in µs
 """
 import json
 import os
@@ -199,9 +203,13 @@ def flood_body(method, count, ident, event):
     return struct.pack("<I", len(events)) + b"\0" * 4 + events
 
 
+# A name that nobody owns: the bus checks a call to it in full and then answers it itself.
+NOBODY = "org.lanternwell.Nobody"
+
+
 def flood(service, method, count, ident, event="hovered"):
     connection = bus()
-    path = menu_path(connection, service)
+    path = "/MenuBar" if service == NOBODY else menu_path(connection, service)
     count, ident = int(count), int(ident)
     # GLib makes the header (with the signature) around a small body; the big body takes its place.
     signature = {"EventGroup": "(a(isvu))", "GetGroupProperties": "(aias)", "AboutToShowGroup": "(ai)"}[method]
@@ -221,7 +229,7 @@ def flood(service, method, count, ident, event="hovered"):
 
     def catch(conn, incoming, is_incoming, *_):
         if is_incoming and incoming.get_reply_serial() == FLOOD_SERIAL:
-            answers.append(incoming)
+            answers.append((incoming, time.monotonic()))
             GLib.idle_add(loop.quit)
             return None
         return incoming
@@ -229,10 +237,13 @@ def flood(service, method, count, ident, event="hovered"):
     connection.add_filter(catch)
     started = time.monotonic()
     connection.get_stream().get_output_stream().write_all(message, None)
+    sent = time.monotonic()
     # The answer is awaited for long, so that a slow one is measured rather than cut short.
     GLib.timeout_add_seconds(120, loop.quit)
-    loop.run()
-    outcome = {"seconds": time.monotonic() - started}
+    if not answers:
+        loop.run()
+    outcome = {"seconds": (answers[0][1] if answers else time.monotonic()) - started, "sent": sent - started}
+    answers = [answer for answer, _ in answers]
     if not answers:
         outcome["timeout"] = True
     elif answers[0].get_message_type() == Gio.DBusMessageType.ERROR:
@@ -242,6 +253,26 @@ def flood(service, method, count, ident, event="hovered"):
         outcome["size"] = answer.get_size()
         outcome["answer"] = answer.unpack() if answer.get_size() < 4096 else None
     print(json.dumps(outcome))
+
+
+def time_events(service, count):
+    connection = bus()
+    path = menu_path(connection, service)
+    event = GLib.Variant("(a(isvu))", ([(1, "hovered", GLib.Variant("i", 0), 0)],))
+
+    def once():
+        call(connection, service, path, MENU_IFACE, "EventGroup", event, "(ai)")
+
+    for _ in range(100):
+        once()
+    times = []
+    for _ in range(int(count)):
+        started = time.perf_counter()
+        once()
+        times.append((time.perf_counter() - started) * 1e6)
+    times.sort()
+    print(json.dumps({"mean": sum(times) / len(times), "median": times[len(times) // 2],
+                      "p95": times[int(len(times) * 0.95)]}))
 
 
 def main(argv):
@@ -260,6 +291,8 @@ def main(argv):
             click(argv[2], argv[3], len(argv) > 4 and argv[4] == "group")
         elif argv[1] == "flood":
             flood(*argv[2:])
+        elif argv[1] == "time-events":
+            time_events(argv[2], argv[3])
         else:
             raise SystemExit(__doc__)
     except GLib.Error as error:

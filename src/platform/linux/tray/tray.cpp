@@ -10,6 +10,7 @@
 #include "platform/linux/tray/sni_host_watch.hpp"
 #include "platform/linux/tray/sni_icon.hpp"
 #include "platform/linux/tray/sni_item.hpp"
+#include "platform/linux/tray/tray_bus.hpp"
 
 namespace lanternwell::platform::gtk {
 
@@ -104,11 +105,12 @@ Result<std::shared_ptr<TrayIcon>> make_tray_icon(App& app, TrayIconConfig config
         menu = std::dynamic_pointer_cast<TrayMenu>(config.menu);
         if (!menu) return fail("the tray menu was not made by this tray service");
     }
-    GError* error = nullptr;
-    const GObjectPtr<GDBusConnection> bus(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error));
-    if (!bus) return fail("no session bus for the tray icon: " + take_error_message(error, "unknown error"));
+    // The tray has a connection of its own, which no message larger than a tray host sends gets through; the
+    // single-instance hand-over on the shared one may carry long argument lists.
+    const auto bus = open_tray_bus();
+    if (!bus) return fail("no session bus for the tray icon: " + bus.error().message);
     auto icon = std::make_shared<SniTrayIcon>(app, std::move(config));
-    if (auto exported = icon->export_on(bus.get(), std::move(menu)); !exported)
+    if (auto exported = icon->export_on(bus->get(), std::move(menu)); !exported)
         return std::unexpected(exported.error());
     return icon;
 }
