@@ -28,32 +28,42 @@ const CHAIN = [
   "https://lanternwell.example.evil.test/lookalike",
 ];
 
+const inChain = (url) => CHAIN.findIndex((entry) => new URL(entry).href === url.href);
+
+// A chain page that probes the commands itself. It goes on only once both its reports have arrived: a report
+// still on its way when the page is left is cancelled with it.
 function chainPage(url) {
-  const index = CHAIN.findIndex((entry) => new URL(entry).href === url.href);
+  const index = inChain(url);
   if (index < 0) return null;
   const next = CHAIN[index + 1] ?? "https://lanternwell.example/done";
   return `<!doctype html><title>probe</title><script>
-fetch(${JSON.stringify(REPORT)}, { method: "POST", body: JSON.stringify({ label: "sign-in function", href: location.href,
-  type: typeof window.__lwlDesktopGoogleSignIn }) });
+const signInReported = fetch(${JSON.stringify(REPORT)}, { method: "POST", body: JSON.stringify({
+  label: "sign-in function", href: location.href, type: typeof window.__lwlDesktopGoogleSignIn }) });
 ${probeScript({ label: url.href, commands: COMMANDS, reportTo: REPORT })
-  .replace(/\}\)\(\);\s*$/, `location.href = ${JSON.stringify(next)}; })();`)}
+  .replace(/\}\)\(\);\s*$/, `await signInReported; location.href = ${JSON.stringify(next)}; })();`)}
 </script>`;
+}
+
+// Every address of the chain as a page without a script of its own; a test that wants more serves it on top.
+function idleSite(url, req, res) {
+  if (url.pathname === "/" || url.pathname === "/done" || inChain(url) >= 0) {
+    return html(res, "<!doctype html><title>idle</title>");
+  }
+  return html(res, "not here", 404);
 }
 
 let session;
 let web;
 
 before(async () => {
-  web = await TestWeb.start((url, req, res) => {
-    if (url.pathname === "/" || url.pathname === "/done") return html(res, "<!doctype html><title>idle</title>");
-    const page = chainPage(url);
-    if (page) return html(res, page);
-    return html(res, "not here", 404);
-  });
+  web = await TestWeb.start(idleSite);
   session = await Session.start();
 });
 
-afterEach(() => session.endAll());
+afterEach(async () => {
+  await session.endAll();
+  web.handler = idleSite;
+});
 
 after(async () => {
   if (process.env.LW_E2E_DEBUG) console.log(JSON.stringify({ requests: web?.requests, reports: web?.reports }, null, 1));
@@ -63,16 +73,19 @@ after(async () => {
 
 test("the course host and its subdomains over https are admitted; every other origin is refused", { skip: !PROGRAM }, async () => {
   // The program opens the course's root; the test page there starts the chain.
-  web.handler = ((inner) => (url, req, res) => {
+  web.handler = (url, req, res) => {
     if (url.href === "https://lanternwell.example/") {
       return html(res, `<!doctype html><script>location.href = ${JSON.stringify(CHAIN[0])};</script>`);
     }
-    return inner(url, req, res);
-  })(web.handler);
+    const page = chainPage(url);
+    return page ? html(res, page) : idleSite(url, req, res);
+  };
   session.launch(PROGRAM);
   await session.waitForWindow("Lanternwell");
+  // The last page's two reports travel side by side; either may arrive first.
   const last = new URL(CHAIN.at(-1)).href;
   await web.waitForReport((r) => r.label === last, { timeout: 60000 });
+  await web.waitForReport((r) => r.label === "sign-in function" && r.href === last);
   await session.screenshot(path.join(session.root, "access.png"));
 
   const answers = Object.fromEntries(web.reports.map((r) => [r.label, r.results]));
@@ -159,7 +172,9 @@ test("a script for the pages admitted to a command runs in exactly those pages",
   const SIGN_IN = "plugin:google-auth|sign_in";
   const REFUSED = `Command ${SIGN_IN} not allowed by ACL`;
   const pages = ["lwapp://localhost/probe", ...CHAIN];
-  // Each page notes whether the restricted script ran, asks the access check about the command, and goes on.
+  // Each page notes whether the restricted script ran, asks the access check about the command, and goes on to
+  // the next once its report has arrived. The chain's pages are idle here, so nothing else takes a page away
+  // before it has reported, and the page after the last one goes nowhere.
   const probe = path.join(session.root, "scope-probe.js");
   await writeFile(
     probe,
@@ -171,8 +186,8 @@ test("a script for the pages admitted to a command runs in exactly those pages",
        catch (error) { answer = String(error); }
        await fetch(${JSON.stringify(LOCAL_REPORT)}, { method: "POST", mode: "no-cors",
          body: JSON.stringify({ label: "scope", href: location.href, ran, answer }) });
-       const next = pages[pages.indexOf(location.href) + 1];
-       if (next) location.href = next;
+       const at = pages.indexOf(location.href);
+       if (at >= 0 && at + 1 < pages.length) location.href = pages[at + 1];
      });`,
   );
   const restricted = path.join(session.root, "scope-restricted.js");
