@@ -40,11 +40,9 @@ LW_LINT_BUILD=$build_dir nice -n 5 tools/lint.sh || status=$?
 
 # One run of every test, so the scheduler can fill the cores an end-to-end test leaves idle with the short
 # ones. An end-to-end test counts as two processors (the shell and its web process), so at most half as many
-# desktops as cores run at once. The scope test of the access checks still misses one page's report now and
-# then (a page's report fetch that never arrives at the local report server), so a test that fails is run once
-# more before it counts as failed.
+# desktops as cores run at once. A test that fails counts as failed: none is run again.
 if [ "$status" -eq 0 ]; then
-  ctest --preset "$preset" -j "$jobs" -L "unit|page|install|e2e" --repeat until-pass:2 || status=$?
+  ctest --preset "$preset" -j "$jobs" -L "unit|page|install|e2e" || status=$?
 fi
 
 side_status=0
