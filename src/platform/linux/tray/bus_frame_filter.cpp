@@ -26,7 +26,7 @@ std::uint64_t align(std::uint64_t offset, std::uint64_t to) { return (offset + t
 
 // Finds the sender's name in the header fields, an array of (code, variant) structures that each start at a
 // multiple of 8. The fields begin at offset 16 of the message, itself a multiple of 8, so offsets into them
-// align as offsets into the message do. Only the types of the header fields the specification defines can be
+// align as offsets into the message do. Only the types of the header fields that D-Bus defines can be
 // stepped over; a field of another type ends the search.
 std::optional<std::string> find_sender(std::span<const std::uint8_t> fields, bool big_endian) {
     std::size_t pos = 0;
