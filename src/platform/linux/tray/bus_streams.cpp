@@ -5,6 +5,8 @@
 #include <span>
 #include <utility>
 
+#include "platform/linux/common/glib_ptr.hpp"
+
 namespace lanternwell::platform::gtk {
 
 namespace {
@@ -20,13 +22,9 @@ struct InputState {
           filter(limits),
           on_dropped(std::move(handler)),
           chunk(READ_CHUNK) {}
-    ~InputState() { g_object_unref(raw); }
-    InputState(const InputState&) = delete;
-    InputState& operator=(const InputState&) = delete;
-
     std::size_t available() const { return pending.size() - taken; }
 
-    GIOStream* raw;
+    GObjectPtr<GIOStream> raw;
     GInputStream* base;
     BusFrameFilter filter;
     DroppedHandler on_dropped;
@@ -44,10 +42,18 @@ struct FilteredInputStreamClass {
     GInputStreamClass parent_class;
 };
 
+// The C++ side of the output stream, made and destroyed with its GObject.
+struct OutputState {
+    explicit OutputState(GIOStream* owner)
+        : raw(G_IO_STREAM(g_object_ref(owner))), base(g_io_stream_get_output_stream(owner)) {}
+
+    GObjectPtr<GIOStream> raw;
+    GOutputStream* base;
+};
+
 struct PassThroughOutputStream {
     GOutputStream parent_instance;
-    GIOStream* raw;
-    GOutputStream* base;
+    OutputState* state;
 };
 struct PassThroughOutputStreamClass {
     GOutputStreamClass parent_class;
@@ -65,7 +71,7 @@ G_DEFINE_TYPE_WITH_CODE(PassThroughOutputStream, pass_through_output_stream, G_T
 // NOLINTEND
 
 InputState& state_of(gpointer stream) { return *reinterpret_cast<FilteredInputStream*>(stream)->state; }
-PassThroughOutputStream& output_of(gpointer stream) { return *reinterpret_cast<PassThroughOutputStream*>(stream); }
+OutputState& output_of(gpointer stream) { return *reinterpret_cast<PassThroughOutputStream*>(stream)->state; }
 
 // Reads from the socket until the filter has bytes to pass on, the bus has closed the connection or the framing
 // is broken (a non-blocking read stops after one piece or when the socket has none for now); then hands out
@@ -133,12 +139,10 @@ gboolean filtered_input_is_readable(GPollableInputStream* stream) {
 GSource* filtered_input_create_source(GPollableInputStream* stream, GCancellable* cancellable) {
     auto& s = state_of(stream);
     // Bytes already passed are ready now; otherwise the stream is ready when the socket is.
-    GSource* child = s.available() > 0
-                         ? g_timeout_source_new(0)
-                         : g_pollable_input_stream_create_source(G_POLLABLE_INPUT_STREAM(s.base), cancellable);
-    GSource* source = g_pollable_source_new_full(stream, child, cancellable);
-    g_source_unref(child);
-    return source;
+    const GSourcePtr child(s.available() > 0
+                               ? g_timeout_source_new(0)
+                               : g_pollable_input_stream_create_source(G_POLLABLE_INPUT_STREAM(s.base), cancellable));
+    return g_pollable_source_new_full(stream, child.get(), cancellable);
 }
 
 gssize filtered_input_read_nonblocking(GPollableInputStream* stream, void* buffer, gsize count, GError** error) {
@@ -162,11 +166,11 @@ gboolean pass_through_flush(GOutputStream* stream, GCancellable* cancellable, GE
 }
 
 gboolean pass_through_close(GOutputStream* stream, GCancellable* cancellable, GError** error) {
-    return g_io_stream_close(output_of(stream).raw, cancellable, error);
+    return g_io_stream_close(output_of(stream).raw.get(), cancellable, error);
 }
 
 void pass_through_output_stream_finalize(GObject* object) {
-    g_clear_object(&output_of(object).raw);
+    delete reinterpret_cast<PassThroughOutputStream*>(object)->state;
     G_OBJECT_CLASS(pass_through_output_stream_parent_class)->finalize(object);
 }
 
@@ -177,10 +181,7 @@ void pass_through_output_stream_class_init(PassThroughOutputStreamClass* klass) 
     G_OUTPUT_STREAM_CLASS(klass)->close_fn = pass_through_close;
 }
 
-void pass_through_output_stream_init(PassThroughOutputStream* self) {
-    self->raw = nullptr;
-    self->base = nullptr;
-}
+void pass_through_output_stream_init(PassThroughOutputStream* self) { self->state = nullptr; }
 
 gboolean pass_through_can_poll(GPollableOutputStream* stream) {
     GOutputStream* base = output_of(stream).base;
@@ -192,11 +193,9 @@ gboolean pass_through_is_writable(GPollableOutputStream* stream) {
 }
 
 GSource* pass_through_create_source(GPollableOutputStream* stream, GCancellable* cancellable) {
-    GSource* child =
-        g_pollable_output_stream_create_source(G_POLLABLE_OUTPUT_STREAM(output_of(stream).base), cancellable);
-    GSource* source = g_pollable_source_new_full(stream, child, cancellable);
-    g_source_unref(child);
-    return source;
+    const GSourcePtr child(
+        g_pollable_output_stream_create_source(G_POLLABLE_OUTPUT_STREAM(output_of(stream).base), cancellable));
+    return g_pollable_source_new_full(stream, child.get(), cancellable);
 }
 
 gssize pass_through_write_nonblocking(GPollableOutputStream* stream, const void* buffer, gsize count, GError** error) {
@@ -221,8 +220,7 @@ GInputStream* filtered_input_stream_new(GIOStream* raw, BusFrameLimits limits, D
 
 GOutputStream* pass_through_output_stream_new(GIOStream* raw) {
     auto* stream = static_cast<PassThroughOutputStream*>(g_object_new(pass_through_output_stream_get_type(), nullptr));
-    stream->raw = G_IO_STREAM(g_object_ref(raw));
-    stream->base = g_io_stream_get_output_stream(raw);
+    stream->state = new OutputState(raw);
     return G_OUTPUT_STREAM(stream);
 }
 
